@@ -1,0 +1,33 @@
+// Linked into every executable of a sanitized build (FRAMEWORK_SANITIZE):
+// the runtime options and the leak suppressions travel with the binary.
+//
+// The suppressions cover only memory that the GL driver (Mesa, its LLVM JIT),
+// the GL dispatch libraries and the X client libraries allocate and never
+// free; they never name a function or file of this project.
+
+extern "C" {
+
+const char* __asan_default_options()
+{
+    // verify_asan_link_order=0: the tests preload an interposer library
+    // (LD_PRELOAD) in front of the sanitizer runtime.
+    return "verify_asan_link_order=0:detect_leaks=1:strict_string_checks=1:"
+           "detect_stack_use_after_return=1:check_initialization_order=1";
+}
+
+const char* __ubsan_default_options()
+{
+    return "print_stacktrace=1:halt_on_error=1";
+}
+
+const char* __lsan_default_suppressions()
+{
+    return "leak:libGLX_mesa.so\n"
+           "leak:swrast_dri.so\n"
+           "leak:libGLdispatch.so\n"
+           "leak:libLLVM\n"
+           "leak:libX11.so\n"
+           "leak:libxcb.so\n";
+}
+
+} // extern "C"
