@@ -1,2 +1,162 @@
-// Placeholder: replaced by the real implementation.
-namespace { [[maybe_unused]] int placeholderDataBuffer = 0; }
+#include "framework/util/DataBuffer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+DataBuffer::DataBuffer(const void* bytes, int32_t byteCount)
+    : data(static_cast<const uint8_t*>(bytes)), length(bytes != nullptr ? byteCount : 0)
+{
+}
+
+DataBuffer::DataBuffer(const std::string& name) : fileName(name)
+{
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+
+    struct stat st {};
+    // The length counts in a signed 32-bit integer; a longer file is refused
+    // rather than read with a length that has wrapped around.
+    if (::fstat(fd, &st) != 0 || st.st_size < 0 ||
+        st.st_size > std::numeric_limits<int32_t>::max()) {
+        ::close(fd);
+        return;
+    }
+    const auto size = static_cast<size_t>(st.st_size);
+
+    // Exactly the file's size: an empty file still gets a (zero-byte) block,
+    // so it reads as an ok buffer of length 0.
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size]);
+    if (!block) {
+        ::close(fd);
+        return;
+    }
+
+    const ssize_t got = ::read(fd, block.get(), size);
+    ::close(fd);
+
+    ownedBlock = std::move(block);
+    data = ownedBlock.get();
+    // got is at most size, which fits; -1 marks a failed read.
+    length = static_cast<int32_t>(got);
+}
+
+DataBuffer DataBuffer::adopt(std::unique_ptr<uint8_t[]> block, int32_t byteCount)
+{
+    DataBuffer buffer;
+    if (block) {
+        buffer.ownedBlock = std::move(block);
+        buffer.data = buffer.ownedBlock.get();
+        buffer.length = byteCount;
+    }
+    return buffer;
+}
+
+DataBuffer::DataBuffer(DataBuffer&& other) noexcept
+    : data(std::exchange(other.data, nullptr)),
+      length(std::exchange(other.length, 0)),
+      pos(std::exchange(other.pos, 0)),
+      fileName(std::move(other.fileName)),
+      ownedBlock(std::move(other.ownedBlock))
+{
+    other.fileName.clear();
+}
+
+DataBuffer& DataBuffer::operator=(DataBuffer&& other) noexcept
+{
+    if (this != &other) {
+        data = std::exchange(other.data, nullptr);
+        length = std::exchange(other.length, 0);
+        pos = std::exchange(other.pos, 0);
+        fileName = std::move(other.fileName);
+        other.fileName.clear();
+        // Frees the block this buffer owned before, if any.
+        ownedBlock = std::move(other.ownedBlock);
+    }
+    return *this;
+}
+
+const uint8_t* DataBuffer::getPtr(int32_t offset) const
+{
+    if (offset < 0 || offset >= length)
+        return nullptr;
+    return data + offset;
+}
+
+int32_t DataBuffer::getBytes(void* dest, int32_t count)
+{
+    if (pos >= length)
+        return -1;
+    if (count <= 0)
+        return 0;
+    // Compared as what remains so that pos + count cannot overflow.
+    if (count > length - pos)
+        count = length - pos;
+    std::memcpy(dest, data + pos, static_cast<size_t>(count));
+    pos += count;
+    return count;
+}
+
+bool DataBuffer::getString(std::string& str, char terminator)
+{
+    if (pos >= length)
+        return false;
+
+    // One bulk search and one copy per line instead of a byte-at-a-time
+    // append; the result is the same as walking the bytes one by one.
+    const uint8_t* start = data + pos;
+    const auto remaining = static_cast<size_t>(length - pos);
+    const auto* hit = static_cast<const uint8_t*>(
+        std::memchr(start, static_cast<unsigned char>(terminator), remaining));
+    const size_t run = hit != nullptr ? static_cast<size_t>(hit - start) : remaining;
+
+    str.assign(reinterpret_cast<const char*>(start), run);
+    pos += static_cast<int32_t>(run);
+
+    if (pos < length) {
+        ++pos; // past the terminator
+        if (terminator == '\r' && pos < length && data[pos] == '\n')
+            ++pos;
+    }
+    return true;
+}
+
+bool DataBuffer::saveToFile(const char* name) const
+{
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+
+    // write may take fewer bytes than asked (a full disk, a signal); keep
+    // going until everything is written and report any failure, so a
+    // truncated file is never reported as saved.
+    bool ok = true;
+    const uint8_t* next = data;
+    size_t left = (data != nullptr && length > 0) ? static_cast<size_t>(length) : 0;
+    while (left > 0) {
+        const ssize_t wrote = ::write(fd, next, left);
+        if (wrote < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        if (wrote == 0) {
+            ok = false;
+            break;
+        }
+        next += wrote;
+        left -= static_cast<size_t>(wrote);
+    }
+    // A close can be the first to report a deferred write error.
+    if (::close(fd) != 0)
+        ok = false;
+    return ok;
+}
