@@ -54,7 +54,7 @@ function(framework_add_test name)
         list(JOIN T_ENVIRONMENT "\\;" envs)
         list(APPEND props ENVIRONMENT "${envs}")
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES PROPERTIES ${props})
 endfunction()
 
 # framework_add_benchmark(<name> SOURCES ... [LIBS ...] [GL])

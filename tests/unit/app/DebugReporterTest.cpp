@@ -1,0 +1,87 @@
+#include "app/DebugReporter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const std::string separator(83, '-');
+
+struct ReportCase {
+    const char* name;
+    GLenum source;
+    GLenum type;
+    GLuint id;
+    GLenum severity;
+    const char* message;
+    const char* sourceText;
+    const char* typeText;
+    const char* idText;
+    const char* severityText;
+};
+
+// Each row is one message and the names it must print; the rows cover every
+// table entry, the fallbacks on both sides of each table and the edges of
+// the id and message fields.
+const ReportCase reportCases[] = {
+    {"ApiError", GL_DEBUG_SOURCE_API_ARB, GL_DEBUG_TYPE_ERROR_ARB, 1, GL_DEBUG_SEVERITY_HIGH_ARB,
+     "GL_INVALID_ENUM in glEnable", "API", "Error", "1", "High"},
+    {"WindowSystemDeprecated", GL_DEBUG_SOURCE_WINDOW_SYSTEM_ARB, GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR_ARB, 2,
+     GL_DEBUG_SEVERITY_MEDIUM_ARB, "m", "Window system", "Deprecated behaviour", "2", "Medium"},
+    {"ShaderCompilerUndefined", GL_DEBUG_SOURCE_SHADER_COMPILER_ARB, GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR_ARB, 3,
+     GL_DEBUG_SEVERITY_LOW_ARB, "m", "Shader compiler", "Undefined behaviour", "3", "Low"},
+    {"ThirdPartyPortability", GL_DEBUG_SOURCE_THIRD_PARTY_ARB, GL_DEBUG_TYPE_PORTABILITY_ARB, 4,
+     GL_DEBUG_SEVERITY_LOW_ARB, "m", "Third party", "Portability", "4", "Low"},
+    {"ApplicationPerformance", GL_DEBUG_SOURCE_APPLICATION_ARB, GL_DEBUG_TYPE_PERFORMANCE_ARB, 5,
+     GL_DEBUG_SEVERITY_HIGH_ARB, "m", "Application", "Performance", "5", "High"},
+    {"OtherOther", GL_DEBUG_SOURCE_OTHER_ARB, GL_DEBUG_TYPE_OTHER_ARB, 6, GL_DEBUG_SEVERITY_MEDIUM_ARB, "m",
+     "Other", "Type other", "6", "Medium"},
+    {"ValuesJustAboveTheTables", GL_DEBUG_SOURCE_OTHER_ARB + 1, GL_DEBUG_TYPE_OTHER_ARB + 1, 7,
+     GL_DEBUG_SEVERITY_LOW_ARB + 1, "m", "Source unknown", "Type unknown", "7", "Severity unknown"},
+    {"ValuesJustBelowTheTables", GL_DEBUG_SOURCE_API_ARB - 1, GL_DEBUG_TYPE_ERROR_ARB - 1, 8,
+     GL_DEBUG_SEVERITY_HIGH_ARB - 1, "m", "Source unknown", "Type unknown", "8", "Severity unknown"},
+    {"ZeroEnums", 0, 0, 0, 0, "m", "Source unknown", "Type unknown", "0", "Severity unknown"},
+    // The notification severity of later GL versions is not in the table.
+    {"NotificationSeverity", GL_DEBUG_SOURCE_API_ARB, GL_DEBUG_TYPE_OTHER_ARB, 131185, 0x826B,
+     "Buffer detailed info", "API", "Type other", "131185", "Severity unknown"},
+    {"IdAboveIntMaxPrintsNegative", GL_DEBUG_SOURCE_API_ARB, GL_DEBUG_TYPE_ERROR_ARB, 2147483648u,
+     GL_DEBUG_SEVERITY_HIGH_ARB, "m", "API", "Error", "-2147483648", "High"},
+    {"LargestIdPrintsMinusOne", GL_DEBUG_SOURCE_API_ARB, GL_DEBUG_TYPE_ERROR_ARB, 4294967295u,
+     GL_DEBUG_SEVERITY_HIGH_ARB, "m", "API", "Error", "-1", "High"},
+    {"EmptyMessage", GL_DEBUG_SOURCE_APPLICATION_ARB, GL_DEBUG_TYPE_ERROR_ARB, 1, GL_DEBUG_SEVERITY_HIGH_ARB, "",
+     "Application", "Error", "1", "High"},
+    {"MessageWithPercentSigns", GL_DEBUG_SOURCE_APPLICATION_ARB, GL_DEBUG_TYPE_ERROR_ARB, 1,
+     GL_DEBUG_SEVERITY_HIGH_ARB, "%s %d %n", "Application", "Error", "1", "High"},
+};
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const ReportCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DebugReport : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(DebugReport, PrintsTheSevenLineBlock)
+{
+    const ReportCase& c = GetParam();
+    EXPECT_STREQ(debugSourceName(c.source), c.sourceText);
+    EXPECT_STREQ(debugTypeName(c.type), c.typeText);
+    EXPECT_STREQ(debugSeverityName(c.severity), c.severityText);
+
+    ::testing::internal::CaptureStdout();
+    // The length (here a wrong one) and the user parameter are not used.
+    debugOutputCallback(c.source, c.type, c.id, c.severity, 12345, c.message, &c);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+
+    const std::string expected = separator + "\nError:\n\tSource: " + c.sourceText + "\n\tType: " + c.typeText +
+                                 "\n\tId: " + c.idText + "\n\tSeverity: " + c.severityText +
+                                 "\n\tMessage: " + c.message + "\n";
+    EXPECT_EQ(printed, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, DebugReport, ::testing::ValuesIn(reportCases),
+                         [](const ::testing::TestParamInfo<ReportCase>& p) { return std::string(p.param.name); });
+
+} // namespace
