@@ -1,0 +1,113 @@
+#pragma once
+// End-to-end test support: the demo binary run as a child process on a
+// private X server, driven the way a user and a window manager drive it.
+//
+// Each XServer is its own Xvfb (it picks a free display number itself), so
+// tests run in parallel without seeing each other's windows and never open
+// windows on the desktop of whoever runs the tests.
+
+#include <string>
+#include <vector>
+
+// Xlib's own declarations, so that this header does not drag Xlib's macros
+// into the tests.
+typedef struct _XDisplay Display;
+typedef unsigned long Window;
+
+class XServer {
+public:
+    XServer() = default;
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // Starts Xvfb; returns an empty string or why it could not.
+    std::string start();
+    const std::string& displayName() const { return name; }
+
+private:
+    int pid = -1;
+    std::string name; // ":N"
+};
+
+class DemoProcess {
+public:
+    struct Options {
+        std::vector<std::string> environment; // "NAME=value" added to the test's own
+        std::string workingDirectory;         // empty: a fresh folder holding only 1.glsl
+        bool preloadInterposer = false;       // LD_PRELOAD the GL interposer
+    };
+
+    explicit DemoProcess(const XServer& server);
+    ~DemoProcess(); // kills the demo if it is still running
+    DemoProcess(const DemoProcess&) = delete;
+    DemoProcess& operator=(const DemoProcess&) = delete;
+
+    // Starts the demo; returns an empty string or why it could not.
+    std::string start(const Options& options);
+
+    // Waits until the demo's window is mapped and viewable; 0 on timeout or
+    // when the demo ended first.
+    Window waitForWindow(double seconds);
+
+    // A key press and release through the XTEST extension, with the window
+    // focused, as a keyboard would deliver it.
+    void pressKey(unsigned long keysym, bool shift = false);
+
+    // Asks the window to close the way a window manager does: a
+    // WM_PROTOCOLS client message carrying WM_DELETE_WINDOW.
+    void requestClose();
+
+    // Resizes the window, as a user dragging its border would.
+    void resize(int width, int height);
+
+    bool isRunning();
+
+    // Waits `seconds` and tells whether the demo is still running then; it is
+    // left running.
+    bool staysRunningFor(double seconds);
+
+    // The exit status, or -1 when the demo was still running after `seconds`
+    // (it is then killed) or died from a signal.
+    int waitForExit(double seconds);
+
+    // What the demo wrote; complete once it has ended.
+    std::string standardOutput() const;
+    std::string standardError() const;
+
+    Display* display() const { return connection; }
+    Window window() const { return demoWindow; }
+    const std::string& workingDirectory() const { return workDir; }
+
+private:
+    const XServer& server;
+    Display* connection = nullptr;
+    Window demoWindow = 0;
+    int pid = -1;
+    int status = -1;
+    std::string workDir;
+    std::string outPath;
+    std::string errPath;
+};
+
+// The 1.glsl that ships with the demo.
+std::string shippedShaderPath();
+
+// Splits the demo's output into its debug-report blocks and its other lines,
+// in order, and reports any text that breaks the block layout.
+struct DebugBlock {
+    std::string source;
+    std::string type;
+    std::string id;
+    std::string severity;
+    std::string message;
+};
+
+struct DemoOutput {
+    std::vector<DebugBlock> blocksBeforeVersion;
+    std::vector<std::string> linesBeforeVersion; // lines that are not part of a block
+    std::string glslVersionLine;                 // "GLSL Version: ..." or empty
+    std::string afterVersion;                    // everything after that line
+    std::string layoutError;                     // empty when the text parsed
+};
+DemoOutput parseDemoOutput(const std::string& text);

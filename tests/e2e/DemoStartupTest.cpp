@@ -1,0 +1,207 @@
+// The demo binary end to end on a private Xvfb: what it prints at start-up,
+// how it quits, and how it refuses a GL that lacks what it needs.
+
+#include "DemoProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr double startSeconds = 30;
+constexpr double exitSeconds = 15;
+
+bool inCi()
+{
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && *ci != '\0' && std::strcmp(ci, "0") != 0 && std::strcmp(ci, "false") != 0;
+}
+
+class Demo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string why = server.start();
+        if (!why.empty()) {
+            if (inCi()) {
+                FAIL() << why;
+            } else {
+                GTEST_SKIP() << why;
+            }
+        }
+    }
+
+    // Starts the demo and waits for its window.
+    void launch(const DemoProcess::Options& options = {})
+    {
+        ASSERT_EQ(demo.start(options), "");
+        ASSERT_NE(demo.waitForWindow(startSeconds), 0u)
+            << "no window; stdout:\n" << demo.standardOutput() << "\nstderr:\n" << demo.standardError();
+    }
+
+    // Runs the demo to its own end (a refusal) and returns the status.
+    int runToEnd(const DemoProcess::Options& options)
+    {
+        EXPECT_EQ(demo.start(options), "");
+        return demo.waitForExit(startSeconds);
+    }
+
+    void expectNormalStartup(const DemoOutput& out)
+    {
+        ASSERT_EQ(out.layoutError, "");
+        ASSERT_EQ(out.blocksBeforeVersion.size(), 4u);
+        // The three rejected calls; id, severity and text are the driver's.
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(out.blocksBeforeVersion[i].source, "API") << "block " << i;
+            EXPECT_EQ(out.blocksBeforeVersion[i].type, "Error") << "block " << i;
+        }
+        const DebugBlock& custom = out.blocksBeforeVersion[3];
+        EXPECT_EQ(custom.source, "Application");
+        EXPECT_EQ(custom.type, "Error");
+        EXPECT_EQ(custom.id, "1");
+        EXPECT_EQ(custom.severity, "High");
+        EXPECT_EQ(custom.message, "Custom message");
+        EXPECT_NE(out.glslVersionLine, "GLSL Version: ");
+        EXPECT_NE(out.glslVersionLine, "GLSL Version: 1.051");
+    }
+
+    XServer server;
+    DemoProcess demo{server};
+};
+
+TEST_F(Demo, ReportsTheThreeRejectedCallsAndTheCustomMessageBeforeTheGlslVersion)
+{
+    launch();
+    demo.pressKey(XK_q);
+    ASSERT_EQ(demo.waitForExit(exitSeconds), 0) << demo.standardError();
+    const DemoOutput out = parseDemoOutput(demo.standardOutput());
+    expectNormalStartup(out);
+    EXPECT_TRUE(out.linesBeforeVersion.empty()) << out.linesBeforeVersion.front();
+    // The three errors are each the GL_INVALID_ENUM of one call, in order.
+    EXPECT_NE(out.blocksBeforeVersion[0].message.find("glPolygonMode"), std::string::npos);
+    EXPECT_NE(out.blocksBeforeVersion[1].message.find("glBindTexture"), std::string::npos);
+    EXPECT_NE(out.blocksBeforeVersion[2].message.find("glEnable"), std::string::npos);
+    EXPECT_EQ(out.afterVersion, "");
+}
+
+struct QuitKey {
+    const char* name;
+    unsigned long keysym;
+    bool shift;
+};
+
+void PrintTo(const QuitKey& key, std::ostream* os)
+{
+    *os << key.name;
+}
+
+const QuitKey quitKeys[] = {
+    {"Escape", XK_Escape, false},
+    {"LowerQ", XK_q, false},
+    {"UpperQ", XK_q, true},
+};
+
+class DemoQuitKey : public Demo, public ::testing::WithParamInterface<QuitKey> {};
+
+TEST_P(DemoQuitKey, EndsTheProcessWithStatusZero)
+{
+    launch();
+    demo.pressKey(GetParam().keysym, GetParam().shift);
+    EXPECT_EQ(demo.waitForExit(exitSeconds), 0) << demo.standardError();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DemoQuitKey, ::testing::ValuesIn(quitKeys),
+                         [](const ::testing::TestParamInfo<QuitKey>& p) { return std::string(p.param.name); });
+
+TEST_F(Demo, OtherKeysDoNothing)
+{
+    launch();
+    // Letters near the quit keys, a shifted letter, control keys, and keys
+    // that never reach the character handler at all (arrows, F1).
+    const QuitKey others[] = {{"a", XK_a, false},           {"A", XK_a, true},
+                              {"w", XK_w, false},           {"space", XK_space, false},
+                              {"Return", XK_Return, false}, {"BackSpace", XK_BackSpace, false},
+                              {"Tab", XK_Tab, false},       {"1", XK_1, false},
+                              {"Left", XK_Left, false},     {"F1", XK_F1, false}};
+    for (const QuitKey& key : others)
+        demo.pressKey(key.keysym, key.shift);
+    ASSERT_TRUE(demo.staysRunningFor(1.0)) << "the demo ended on a key that is not a quit key";
+    demo.pressKey(XK_q);
+    EXPECT_EQ(demo.waitForExit(exitSeconds), 0) << demo.standardError();
+}
+
+TEST_F(Demo, ClosingTheWindowEndsWithStatusZero)
+{
+    launch();
+    demo.requestClose();
+    ASSERT_EQ(demo.waitForExit(exitSeconds), 0) << demo.standardError();
+    // The output was complete when the window-system library ended the run.
+    expectNormalStartup(parseDemoOutput(demo.standardOutput()));
+}
+
+// The driver's own GL, made to look poorer by the test interposer
+// (tests/support/interposer): with the loader's experimental mode a feature
+// counts as offered whenever its entry points resolve, so each case hides
+// entry points as well as names.
+struct Refusal {
+    const char* name;
+    std::vector<std::string> environment;
+    const char* expectedOutput;
+    int expectedStatus;
+};
+
+void PrintTo(const Refusal& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
+const Refusal refusals[] = {
+    {"GlTwoPointTwoDriver",
+     {"GL_INTERPOSER_VERSION=3.2 Mesa", "GL_INTERPOSER_HIDE_PROCS=glVertexAttribDivisor"},
+     "OpenGL 3.3 not supported.\n",
+     1},
+    {"LoaderInitialisationFails", {"GL_INTERPOSER_VERSION="}, "OpenGL 3.3 not supported.\n", 1},
+    {"NoDebugOutputExtension",
+     {"GL_INTERPOSER_HIDE_EXTENSIONS=GL_ARB_debug_output",
+      "GL_INTERPOSER_HIDE_PROCS=glDebugMessageControlARB,glDebugMessageInsertARB,glDebugMessageCallbackARB,"
+      "glGetDebugMessageLogARB"},
+     "ARB_debug_output not supported\n",
+     2},
+};
+
+class DemoRefusal : public Demo, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(DemoRefusal, PrintsOnlyTheReasonAndEndsWithItsStatus)
+{
+    DemoProcess::Options options;
+    options.preloadInterposer = true;
+    options.environment = GetParam().environment;
+    EXPECT_EQ(runToEnd(options), GetParam().expectedStatus) << demo.standardError();
+    EXPECT_EQ(demo.standardOutput(), GetParam().expectedOutput);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DemoRefusal, ::testing::ValuesIn(refusals),
+                         [](const ::testing::TestParamInfo<Refusal>& p) { return std::string(p.param.name); });
+
+TEST_F(Demo, WithoutVertexArrayObjectsSaysSoAndGoesOn)
+{
+    DemoProcess::Options options;
+    options.preloadInterposer = true;
+    // Only the entry point the demo never calls is hidden, so the loader's
+    // flag is false while the run can go on drawing.
+    options.environment = {"GL_INTERPOSER_HIDE_EXTENSIONS=GL_ARB_vertex_array_object",
+                           "GL_INTERPOSER_HIDE_PROCS=glIsVertexArray"};
+    launch(options);
+    demo.pressKey(XK_q);
+    ASSERT_EQ(demo.waitForExit(exitSeconds), 0) << demo.standardError();
+    const DemoOutput out = parseDemoOutput(demo.standardOutput());
+    expectNormalStartup(out);
+    EXPECT_EQ(out.linesBeforeVersion, std::vector<std::string>{"No VAO support"});
+}
+
+} // namespace
