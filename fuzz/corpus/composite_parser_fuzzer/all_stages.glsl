@@ -1,0 +1,12 @@
+--tesseval
+E
+--tesscontrol
+C
+--geometry
+G
+--fragment
+F
+--vertex
+V
+--
+--x

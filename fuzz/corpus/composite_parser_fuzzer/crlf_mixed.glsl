@@ -1,0 +1,9 @@
+preamble
+-- Vertex
+A
+--VERTEX
+--fragment shader
+X
+---tesseval
+--TessControl
+C
