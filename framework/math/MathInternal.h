@@ -1,0 +1,55 @@
+#pragma once
+
+// Private to the .cpp files of framework/math: the vector operations in a
+// form the builders can inline, and the checks that the library itself is
+// built with the arithmetic its results are fixed to.
+
+#include "framework/math/Vec.h"
+
+#include <cfloat>
+
+#if defined(__FAST_MATH__)
+#error "framework/math must not be compiled with -ffast-math: its results are fixed to the bit"
+#endif
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
+#error "framework/math needs float arithmetic evaluated in float (SSE2), not in x87 extended precision"
+#endif
+
+namespace mathdetail {
+
+inline Vec3 difference(const Vec3& a, const Vec3& b)
+{
+    return Vec3(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+
+inline Vec3 quotient(const Vec3& v, float k)
+{
+    return Vec3(v.x / k, v.y / k, v.z / k);
+}
+
+inline float dotProduct(const Vec3& a, const Vec3& b)
+{
+    return (a.x * b.x + a.y * b.y) + a.z * b.z;
+}
+
+inline Vec3 crossProduct(const Vec3& a, const Vec3& b)
+{
+    return Vec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+inline float lengthOf(const Vec3& v)
+{
+    const float sumOfSquares = (v.x * v.x + v.y * v.y) + v.z * v.z;
+    return floatSqrt(sumOfSquares);
+}
+
+inline Vec3 normalized(const Vec3& v)
+{
+    return quotient(v, lengthOf(v));
+}
+
+// The single-precision 0.0001 of the 3x3 inversion, the symmetry test and
+// the angle recovery.
+constexpr float kTolerance = 0.0001f;
+
+} // namespace mathdetail
