@@ -131,7 +131,8 @@ struct Mat4 {
     // (0, 2/(t-b), 0, (b+t)/(b-t)), (0, 0, 2/(n-f), (n+f)/(n-f)), (0,0,0,1).
     static Mat4 ortho(float left, float right, float bottom, float top, float near, float far);
     // fovY is the full vertical angle in DEGREES; aspect is width / height.
-    // h = toRadians(fovY) * 0.5 and F = 1 / tan(h), each rounded; rows
+    // h = toRadians(fovY) * 0.5, rounded, and F = 1 / tan(h) formed in double
+    // and rounded once; rows
     // (F/aspect, 0, 0, 0), (0, F, 0, 0), (0, 0, (n+f)/(n-f), 2*f*n/(n-f)),
     // (0, 0, -1, 0). Near and far are distances along -Z, not checked.
     static Mat4 perspective(float fovY, float aspect, float near, float far);

@@ -2,6 +2,8 @@
 
 #include "framework/math/MathInternal.h"
 
+#include <cmath>
+
 Mat4 Mat4::translate(const Vec3& t)
 {
     return Mat4(1, 0, 0, t.x, 0, 1, 0, t.y, 0, 0, 1, t.z, 0, 0, 0, 1);
@@ -71,7 +73,11 @@ Mat4 Mat4::ortho(float left, float right, float bottom, float top, float near, f
 Mat4 Mat4::perspective(float fovY, float aspect, float near, float far)
 {
     const float h = toRadians(fovY) * 0.5f;
-    const float f = 1.0f / floatTan(h);
+    // F is one rounding of the double quotient 1 / tan(h): the tangent is
+    // not rounded to float on its own first. That is what makes the demo's
+    // 60 degrees give exactly the float nearest to sqrt(3) (rounding the
+    // tangent first would land one ulp above it).
+    const float f = static_cast<float>(1.0 / std::tan(static_cast<double>(h)));
     return Mat4(f / aspect, 0, 0, 0,
         0, f, 0, 0,
         0, 0, (near + far) / (near - far), 2.0f * far * near / (near - far),

@@ -1,0 +1,274 @@
+#include "MathTestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using namespace mathtest;
+
+const double kR = std::sqrt(0.5);
+
+struct Decomposition {
+    double v[3][3];
+    double d[3];
+};
+
+Decomposition decompose(const double (&a)[3][3])
+{
+    Decomposition r;
+    eigenDecomposition(a, r.v, r.d);
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Known decompositions
+
+struct EigenCase {
+    const char* name;
+    double a[3][3];
+    double values[3];
+    double vectors[3][3]; // column k belongs to values[k], sign included
+    double tolerance;
+};
+
+class KnownDecomposition : public ::testing::TestWithParam<EigenCase> {};
+
+TEST_P(KnownDecomposition, GivesTheValuesAndVectors)
+{
+    const EigenCase& c = GetParam();
+    const Decomposition r = decompose(c.a);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(r.d[k], c.values[k], c.tolerance) << "value " << k;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(r.v[i][k], c.vectors[i][k], c.tolerance) << "vector " << k << " row " << i;
+        }
+    }
+}
+
+TEST_P(KnownDecomposition, ComesBackRoundedThroughMat3)
+{
+    const EigenCase& c = GetParam();
+    Mat3 m;
+    for (int i = 0; i < 9; ++i) {
+        m.m[i] = static_cast<float>(c.a[i / 3][i % 3]);
+    }
+    Vec3 values;
+    Mat3 vectors;
+    m.eigen(values, vectors);
+    const float* pv = values;
+    // Each result is the float nearest to the double one, so within half an
+    // ulp of the exact value plus the double's own error.
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(pv[k], c.values[k], 1e-7 * std::max(1.0, std::fabs(c.values[k])));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(vectors.m[3 * i + k], c.vectors[i][k], 1e-7);
+        }
+    }
+}
+
+const EigenCase kEigenCases[] = {
+    {"zero", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {0, 0, 0}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 0},
+    {"identity", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 1, 1}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 0},
+    {"diagonal_sorted", {{3, 0, 0}, {0, 1, 0}, {0, 0, 2}}, {1, 2, 3},
+        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, 0},
+    // Equal values keep their order: the sort exchanges only on a strictly
+    // smaller value.
+    {"equal_values_keep_order", {{1, 0, 0}, {0, 1, 0}, {0, 0, 2}}, {1, 1, 2},
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 0},
+    {"equal_values_after_a_larger_one", {{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 1, 2},
+        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, 0},
+    {"tridiagonal", {{2, 1, 0}, {1, 2, 1}, {0, 1, 2}}, {2 - std::sqrt(2.0), 2, 2 + std::sqrt(2.0)},
+        {{-0.5, -kR, 0.5}, {kR, 0, kR}, {-0.5, kR, 0.5}}, 1e-15},
+    {"block", {{2, 1, 0}, {1, 2, 0}, {0, 0, 5}}, {1, 3, 5}, {{kR, kR, 0}, {-kR, kR, 0}, {0, 0, 1}},
+        1e-15},
+    // The upper triangle is never read: these are the tridiagonal case.
+    {"upper_triangle_ignored", {{2, 9, 9}, {1, 2, 9}, {0, 1, 2}},
+        {2 - std::sqrt(2.0), 2, 2 + std::sqrt(2.0)}, {{-0.5, -kR, 0.5}, {kR, 0, kR}, {-0.5, kR, 0.5}},
+        1e-15},
+};
+
+INSTANTIATE_TEST_SUITE_P(Eigen, KnownDecomposition, ::testing::ValuesIn(kEigenCases),
+    caseName<EigenCase>);
+
+TEST(EigenTest, SingularMatrixHasAZeroValue)
+{
+    const double a[3][3] = {{4, 1, 2}, {1, 3, 0.5}, {2, 0.5, 1}};
+    const Decomposition r = decompose(a);
+    EXPECT_NEAR(r.d[0], 0.0, 3e-15);
+    EXPECT_NEAR(r.d[1], 2.5, 1e-14);
+    EXPECT_NEAR(r.d[2], 5.5, 1e-14);
+}
+
+TEST(EigenTest, UpperTriangleIsNeverRead)
+{
+    // NaN above the diagonal must not reach any result, bit for bit.
+    Random rng(41);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int n = 0; n < 200; ++n) {
+        double sym[3][3];
+        double lower[3][3];
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j <= i; ++j) {
+                sym[i][j] = sym[j][i] = lower[i][j] = rng.uniformDouble(-5, 5);
+                if (j < i) {
+                    lower[j][i] = nan;
+                }
+            }
+        }
+        const Decomposition a = decompose(sym);
+        const Decomposition b = decompose(lower);
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_EQ(bitsOf(a.d[k]), bitsOf(b.d[k])) << n;
+            for (int i = 0; i < 3; ++i) {
+                ASSERT_EQ(bitsOf(a.v[i][k]), bitsOf(b.v[i][k])) << n;
+            }
+        }
+    }
+}
+
+TEST(EigenTest, InputIsNotModified)
+{
+    const double a[3][3] = {{2, 1, 0}, {1, 2, 1}, {0, 1, 2}};
+    double copy[3][3];
+    std::copy(&a[0][0], &a[0][0] + 9, &copy[0][0]);
+    decompose(copy);
+    EXPECT_TRUE(std::equal(&a[0][0], &a[0][0] + 9, &copy[0][0]));
+}
+
+TEST(EigenTest, NonFiniteInputsEndWithNaN)
+{
+    // The iteration has no round limit; NaN and infinite inputs must still
+    // end (a NaN fails every convergence test) and report NaN.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double inputs[][3][3] = {
+        {{nan, 0, 0}, {0, 1, 0}, {0, 0, 2}},
+        {{1, 0, 0}, {nan, 1, 0}, {0, 0, 2}},
+        {{1, 0, 0}, {0, 1, 0}, {3, nan, 2}},
+        {{inf, 0, 0}, {1, 1, 0}, {0, 1, 2}},
+        {{1, 0, 0}, {inf, 1, 0}, {0, 1, 2}},
+    };
+    for (const auto& a : inputs) {
+        const Decomposition r = decompose(a);
+        EXPECT_TRUE(std::isnan(r.d[0]) || std::isnan(r.d[1]) || std::isnan(r.d[2]));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Properties on random symmetric inputs
+
+// Q * diag(lambda) * Q^T with a random rotation Q (lower triangle used).
+void randomSymmetric(Random& rng, const double lambda[3], double a[3][3])
+{
+    const Mat3 q = Mat3::rotateYawPitchRoll(rng.uniform(-3, 3), rng.uniform(-3, 3), rng.uniform(-3, 3));
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            double s = 0;
+            for (int k = 0; k < 3; ++k) {
+                s += static_cast<double>(q.m[3 * i + k]) * lambda[k] * static_cast<double>(q.m[3 * j + k]);
+            }
+            a[i][j] = s;
+        }
+    }
+}
+
+struct Quality {
+    double residual = 0;       // max |A v_k - d_k v_k| / max(1, |A|)
+    double orthonormality = 0; // max |V^T V - I|
+    bool ascending = true;
+};
+
+template <typename Vectors, typename Values>
+Quality measure(const double a[3][3], const Vectors& v, const Values& d)
+{
+    Quality q;
+    double norm = 1;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            norm = std::max(norm, std::fabs(a[i][j]));
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        for (int i = 0; i < 3; ++i) {
+            double av = 0;
+            for (int j = 0; j < 3; ++j) {
+                av += a[i][j] * static_cast<double>(v(j, k));
+            }
+            q.residual = std::max(q.residual,
+                std::fabs(av - static_cast<double>(d(k)) * static_cast<double>(v(i, k))) / norm);
+        }
+        for (int l = 0; l < 3; ++l) {
+            double dotKl = 0;
+            for (int i = 0; i < 3; ++i) {
+                dotKl += static_cast<double>(v(i, k)) * static_cast<double>(v(i, l));
+            }
+            q.orthonormality = std::max(q.orthonormality, std::fabs(dotKl - (k == l ? 1.0 : 0.0)));
+        }
+    }
+    q.ascending = d(0) <= d(1) && d(1) <= d(2);
+    return q;
+}
+
+struct SpectrumCase {
+    const char* name;
+    double lambda[3];
+    double doubleBound; // residual and orthonormality of the double solver
+    double floatBound;  // of Mat3::eigen
+};
+
+class RandomSymmetric : public ::testing::TestWithParam<SpectrumCase> {};
+
+TEST_P(RandomSymmetric, IsOrthonormalAndSolvesTheEigenEquation)
+{
+    const SpectrumCase& c = GetParam();
+    Random rng(42);
+    for (int n = 0; n < 300; ++n) {
+        // Each input differs by a random rotation and a common scale, which
+        // keeps the relative gaps of the spectrum.
+        const double scale = 1.0 + 1e-3 * rng.uniformDouble(-1, 1);
+        double lambda[3] = {c.lambda[0] * scale, c.lambda[1] * scale, c.lambda[2] * scale};
+        double a[3][3];
+        randomSymmetric(rng, lambda, a);
+
+        const Decomposition r = decompose(a);
+        const Quality qd = measure(
+            a, [&](int i, int k) { return r.v[i][k]; }, [&](int k) { return r.d[k]; });
+        ASSERT_LE(qd.residual, c.doubleBound) << n;
+        ASSERT_LE(qd.orthonormality, c.doubleBound) << n;
+        ASSERT_TRUE(qd.ascending) << n;
+
+        Mat3 m;
+        for (int i = 0; i < 9; ++i) {
+            m.m[i] = static_cast<float>(a[i / 3][i % 3]);
+        }
+        // The float matrix is what Mat3::eigen decomposes.
+        double af[3][3];
+        for (int i = 0; i < 9; ++i) {
+            af[i / 3][i % 3] = static_cast<double>(m.m[i]);
+        }
+        Vec3 values;
+        Mat3 vectors;
+        m.eigen(values, vectors);
+        const float* pv = values;
+        const Quality qf = measure(
+            af, [&](int i, int k) { return vectors.m[3 * i + k]; }, [&](int k) { return pv[k]; });
+        ASSERT_LE(qf.residual, c.floatBound) << n;
+        ASSERT_LE(qf.orthonormality, c.floatBound) << n;
+        ASSERT_TRUE(qf.ascending) << n;
+    }
+}
+
+const SpectrumCase kSpectrumCases[] = {
+    {"far_apart", {-3, 1, 7}, 1e-14, 2e-7},
+    {"near_equal_pair", {1, 1 + 1e-9, 5}, 1e-14, 2e-7},
+    {"near_equal_triple", {2, 2 + 1e-10, 2 - 1e-10}, 1e-14, 2e-7},
+    {"wide_range", {1e-6, 1, 1e6}, 1e-14, 2e-7},
+    {"negative_and_tiny", {-1e-3, -1e-3, 1e-3}, 1e-14, 2e-7},
+};
+
+INSTANTIATE_TEST_SUITE_P(Eigen, RandomSymmetric, ::testing::ValuesIn(kSpectrumCases),
+    caseName<SpectrumCase>);
+
+} // namespace
