@@ -117,7 +117,10 @@ bool DataBuffer::getString(std::string& str, char terminator)
         std::memchr(start, static_cast<unsigned char>(terminator), remaining));
     const size_t run = hit != nullptr ? static_cast<size_t>(hit - start) : remaining;
 
-    str.assign(reinterpret_cast<const char*>(start), run);
+    // clear + append reuses the string's capacity and skips the overlap
+    // handling of a general assign (str is never the storage being read).
+    str.clear();
+    str.append(reinterpret_cast<const char*>(start), run);
     pos += static_cast<int32_t>(run);
 
     if (pos < length) {

@@ -90,7 +90,8 @@ public:
     // CR LF text keep their carriage return). The last run of bytes is a
     // line whether or not a terminator ends it, but a terminator at the very
     // end makes no empty line after it. Returns false, leaving `str` as it
-    // was, when already at the end.
+    // was, when already at the end. `str` must not be the storage of the
+    // bytes being read.
     bool getString(std::string& str, char terminator);
 
     // Writes all the bytes, whatever the read position, to the file `name`,
