@@ -7,6 +7,16 @@
 
 extern "C" {
 
+// The GL dispatch library loads the driver with dlopen and unloads it when
+// the display closes, before the leak check runs at exit; the driver's
+// allocations would then be reported from "<unknown module>" frames that no
+// suppression can name, hiding who made them. Sanitized builds therefore
+// keep every library loaded until the process ends.
+int dlclose(void*)
+{
+    return 0;
+}
+
 const char* __asan_default_options()
 {
     // verify_asan_link_order=0: the tests preload an interposer library
@@ -18,6 +28,13 @@ const char* __asan_default_options()
 const char* __ubsan_default_options()
 {
     return "print_stacktrace=1:halt_on_error=1";
+}
+
+const char* __lsan_default_options()
+{
+    // Leaks are reported in full; the table of suppressions used is not, so
+    // that a clean run writes nothing to standard error.
+    return "print_suppressions=0";
 }
 
 const char* __lsan_default_suppressions()

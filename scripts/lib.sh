@@ -1,0 +1,70 @@
+# Shell helpers shared by the scripts in this folder; sourced, not run.
+
+set -euo pipefail
+
+repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+say() { printf '==> %s\n' "$*" >&2; }
+die() { printf 'error: %s\n' "$*" >&2; exit 1; }
+
+# Installs the Debian packages among "$@" that are missing: with apt-get as
+# root, through sudo otherwise. Never asks a question (CI has no terminal).
+ensure_packages() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local apt=(apt-get)
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || die "missing packages (${missing[*]}) and no sudo to install them"
+        apt=(sudo apt-get)
+    fi
+    say "installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    "${apt[@]}" update -qq </dev/null
+    "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
+}
+
+# What it takes to build and run the demo.
+demo_packages=(cmake make g++ libc6-dev freeglut3-dev libglew-dev libgl-dev libx11-dev
+               libgl1-mesa-dri libglx-mesa0 xvfb xdotool imagemagick)
+# ... and what the test suite adds: the second compiler and its sanitizer and
+# fuzzer runtime, GoogleTest, Google Benchmark, the benchmark peers, XTEST.
+test_packages=("${demo_packages[@]}" clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
+               libglm-dev libeigen3-dev libxtst-dev)
+
+# configure DIR [cmake options...]
+configure() {
+    local dir=$1; shift
+    cmake -S "$repo_root" -B "$dir" "$@" >/dev/null
+}
+
+# build DIR [targets...]
+build() {
+    local dir=$1; shift
+    local targets=()
+    [ $# -gt 0 ] && targets=(--target "$@")
+    cmake --build "$dir" -j "$jobs" "${targets[@]}"
+}
+
+display_usable() {
+    [ -n "${DISPLAY:-}" ] && xdotool getdisplaygeometry >/dev/null 2>&1
+}
+
+# Starts a private Xvfb on a display number it picks itself (-displayfd, so
+# there is no race for a "free" number) and exports DISPLAY; the server is
+# stopped when the script exits.
+start_xvfb() {
+    local fifo number
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+    read -r number <"$fifo" || die "Xvfb did not start"
+    rm -f "$fifo"
+    export DISPLAY=":$number"
+    say "no usable display: running under Xvfb on $DISPLAY"
+}
