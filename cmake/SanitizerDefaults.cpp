@@ -22,7 +22,10 @@ const char* __asan_default_options()
     // verify_asan_link_order=0: the tests preload an interposer library
     // (LD_PRELOAD) in front of the sanitizer runtime.
     return "verify_asan_link_order=0:detect_leaks=1:strict_string_checks=1:"
-           "detect_stack_use_after_return=1:check_initialization_order=1";
+           "detect_stack_use_after_return=1:check_initialization_order=1:"
+           // Allocation failures are handled (nothrow new, null checks) and
+           // tested; they must return null here too instead of aborting.
+           "allocator_may_return_null=1";
 }
 
 const char* __ubsan_default_options()
