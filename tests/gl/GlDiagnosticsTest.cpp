@@ -1,0 +1,309 @@
+#include "GlHarness.h"
+
+#include "framework/util/GlDiagnostics.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ErrorNameCase {
+    const char* name;
+    GLenum error;
+    const char* text; // null: no text
+};
+
+void PrintTo(const ErrorNameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ErrorNameCase errorNameCases[] = {
+    {"NoError", GL_NO_ERROR, nullptr},
+    {"InvalidEnum", GL_INVALID_ENUM, "GL_INVALID_ENUM"},
+    {"InvalidValue", GL_INVALID_VALUE, "GL_INVALID_VALUE"},
+    {"InvalidOperation", GL_INVALID_OPERATION, "GL_INVALID_OPERATION"},
+    {"OutOfMemory", GL_OUT_OF_MEMORY, "GL_OUT_OF_MEMORY"},
+    {"InvalidFramebufferOperation", GL_INVALID_FRAMEBUFFER_OPERATION, "GL_INVALID_FRAMEBUFFER_OPERATION"},
+    {"StackOverflow", 0x0503, "UNKNOWN ERROR"},
+    {"StackUnderflow", 0x0504, "UNKNOWN ERROR"},
+    {"NotAnError", 0x1234, "UNKNOWN ERROR"},
+};
+
+class GlErrorName : public ::testing::TestWithParam<ErrorNameCase> {};
+
+TEST_P(GlErrorName, NamesTheCode)
+{
+    const char* text = glErrorName(GetParam().error);
+    if (GetParam().text == nullptr) {
+        EXPECT_EQ(text, nullptr);
+    } else {
+        EXPECT_STREQ(text, GetParam().text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, GlErrorName, ::testing::ValuesIn(errorNameCases),
+                         [](const ::testing::TestParamInfo<ErrorNameCase>& p) { return std::string(p.param.name); });
+
+using GlDiagnostics = GlTest;
+
+TEST_F(GlDiagnostics, ErrorStringIsNullWithoutAPendingError)
+{
+    EXPECT_EQ(getGlErrorString(), nullptr);
+    ::testing::internal::CaptureStdout();
+    printGlError("idle");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(GlDiagnostics, EachCallConsumesOneError)
+{
+    glEnable(0xFFFFFFFF);                    // GL_INVALID_ENUM
+    glBindBuffer(GL_ARRAY_BUFFER, 0x7FFFFF); // a name never generated: GL_INVALID_OPERATION
+    EXPECT_STREQ(getGlErrorString(), "GL_INVALID_ENUM");
+    // A GL may keep one flag only (Mesa does) or one per kind of error.
+    const char* second = getGlErrorString();
+    if (second != nullptr) {
+        EXPECT_STREQ(second, "GL_INVALID_OPERATION");
+    }
+    EXPECT_EQ(getGlErrorString(), nullptr);
+}
+
+TEST_F(GlDiagnostics, PrintGlErrorPrintsOneLineWithTheLabel)
+{
+    glEnable(0xFFFFFFFF);
+    ::testing::internal::CaptureStdout();
+    printGlError("after glEnable");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "after glEnable - OpenGL error: GL_INVALID_ENUM\n");
+}
+
+struct FramebufferCase {
+    const char* name;
+    void (*attach)(); // runs with a new framebuffer object bound, or not at all
+    const char* text;
+};
+
+void PrintTo(const FramebufferCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const FramebufferCase framebufferCases[] = {
+    {"NoAttachment", [] {}, "GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT"},
+    {"TextureWithoutImage",
+     [] {
+         GLuint texture = 0;
+         glGenTextures(1, &texture);
+         glBindTexture(GL_TEXTURE_2D, texture);
+         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+     },
+     "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT"},
+    {"CompleteColourAttachment",
+     [] {
+         GLuint texture = 0;
+         glGenTextures(1, &texture);
+         glBindTexture(GL_TEXTURE_2D, texture);
+         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+     },
+     nullptr},
+};
+
+class GlFramebufferStatus : public GlTest, public ::testing::WithParamInterface<FramebufferCase> {};
+
+TEST_P(GlFramebufferStatus, NamesTheStatusOfTheBoundFramebuffer)
+{
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    GetParam().attach();
+    const char* text = getFramebufferStatusString();
+    GLint texture = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &texture);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    const GLuint textureName = static_cast<GLuint>(texture);
+    glDeleteTextures(1, &textureName);
+    if (GetParam().text == nullptr) {
+        EXPECT_EQ(text, nullptr);
+    } else {
+        EXPECT_STREQ(text, GetParam().text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Framebuffers, GlFramebufferStatus, ::testing::ValuesIn(framebufferCases),
+                         [](const ::testing::TestParamInfo<FramebufferCase>& p) { return std::string(p.param.name); });
+
+TEST_F(GlDiagnostics, DefaultFramebufferIsComplete)
+{
+    EXPECT_EQ(getFramebufferStatusString(), nullptr);
+}
+
+// Screenshots. The picture is drawn straight into the front buffer: on this
+// driver a swap leaves the front buffer of a double-buffered window black
+// to a reader, although the window shows the picture.
+class Screenshot : public GlTest {
+protected:
+    static constexpr int width = 501; // 1503-byte rows: skewed under the GL's default 4-byte alignment
+    static constexpr int height = 200;
+
+    struct Rgb {
+        uint8_t r, g, b;
+        bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+    };
+    // Four distinct colours in four blocks, none symmetric to another: a
+    // swap of red and blue, a vertical flip or a mirror all show.
+    static constexpr Rgb lowerLeft{255, 0, 0}, lowerRight{0, 255, 0}, upperLeft{0, 0, 255}, upperRight{255, 255, 0};
+
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        std::string pattern = (std::filesystem::temp_directory_path() / "screenshot-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        drawPicture();
+    }
+
+    void TearDown() override
+    {
+        glDisable(GL_SCISSOR_TEST);
+        glDrawBuffer(GL_BACK);
+        glReadBuffer(GL_BACK);
+        if (!dir.empty())
+            std::filesystem::remove_all(dir);
+        GlTest::TearDown();
+    }
+
+    static void fill(int x, int y, int w, int h, Rgb c)
+    {
+        glScissor(x, y, w, h);
+        glClearColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    static void drawPicture()
+    {
+        glDrawBuffer(GL_FRONT);
+        glEnable(GL_SCISSOR_TEST);
+        fill(0, 0, windowWidth, windowHeight, {0, 0, 0});
+        fill(0, 0, 250, 100, lowerLeft);
+        fill(250, 0, width - 250, 100, lowerRight);
+        fill(0, 100, 250, 100, upperLeft);
+        fill(250, 100, width - 250, 100, upperRight);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 0);
+        glFinish();
+    }
+
+    // The file decoded by ImageMagick, an independent reader, into rows from
+    // the top of the picture (it honours the lower-left origin with
+    // -auto-orient).
+    std::vector<uint8_t> decode(const std::string& tga)
+    {
+        const std::string raw = (dir / "decoded.rgb").string();
+        const std::string command = "convert '" + tga + "' -auto-orient -depth 8 'rgb:" + raw + "' 2>&1";
+        if (std::system(command.c_str()) != 0) {
+            ADD_FAILURE() << "ImageMagick could not decode the file (" << command << ")";
+            return {};
+        }
+        std::ifstream in(raw, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    static Rgb at(const std::vector<uint8_t>& rgb, int x, int yFromTop)
+    {
+        const size_t i = (static_cast<size_t>(yFromTop) * width + static_cast<size_t>(x)) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+
+    void expectPicture(const std::string& tga)
+    {
+        ASSERT_EQ(std::filesystem::file_size(tga), 18u + 501u * 3u * 200u);
+        const std::vector<uint8_t> rgb = decode(tga);
+        ASSERT_EQ(rgb.size(), 501u * 3u * 200u);
+        // Corners, and both sides of the vertical edge on the top and bottom
+        // rows: a row skew of one byte per row would shift the edge.
+        EXPECT_TRUE(at(rgb, 0, 0) == upperLeft);
+        EXPECT_TRUE(at(rgb, 249, 0) == upperLeft);
+        EXPECT_TRUE(at(rgb, 250, 0) == upperRight);
+        EXPECT_TRUE(at(rgb, 500, 0) == upperRight);
+        EXPECT_TRUE(at(rgb, 0, 199) == lowerLeft);
+        EXPECT_TRUE(at(rgb, 249, 199) == lowerLeft);
+        EXPECT_TRUE(at(rgb, 250, 199) == lowerRight);
+        EXPECT_TRUE(at(rgb, 500, 199) == lowerRight);
+        EXPECT_TRUE(at(rgb, 249, 99) == upperLeft);
+        EXPECT_TRUE(at(rgb, 249, 100) == lowerLeft);
+    }
+
+    std::filesystem::path dir;
+};
+
+TEST_F(Screenshot, SavesTheFrontBufferUnskewedAndReadableByAnIndependentDecoder)
+{
+    const std::string file = (dir / "shot.tga").string();
+    ASSERT_TRUE(saveScreenshot(file.c_str(), width, height));
+    expectPicture(file);
+    GLint readBuffer = 0;
+    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+    EXPECT_EQ(readBuffer, GL_FRONT) << "the front buffer stays selected for reading";
+}
+
+TEST_F(Screenshot, RestoresTheCallersPackState)
+{
+    GLuint packBuffer = 0;
+    glGenBuffers(1, &packBuffer);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, packBuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 8);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 7);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 2);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 3);
+
+    const std::string file = (dir / "state.tga").string();
+    ASSERT_TRUE(saveScreenshot(file.c_str(), width, height));
+
+    GLint alignment = 0, rowLength = 0, skipPixels = 0, skipRows = 0, bound = 0;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
+    glGetIntegerv(GL_PACK_SKIP_PIXELS, &skipPixels);
+    glGetIntegerv(GL_PACK_SKIP_ROWS, &skipRows);
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &bound);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glDeleteBuffers(1, &packBuffer);
+
+    EXPECT_EQ(alignment, 8);
+    EXPECT_EQ(rowLength, 7);
+    EXPECT_EQ(skipPixels, 2);
+    EXPECT_EQ(skipRows, 3);
+    EXPECT_EQ(static_cast<GLuint>(bound), packBuffer);
+    // ... and the picture was still read into memory, tightly packed.
+    expectPicture(file);
+}
+
+TEST_F(Screenshot, SizesThatCannotBeSavedAreRefusedWithoutAFile)
+{
+    const std::string file = (dir / "none.tga").string();
+    EXPECT_FALSE(saveScreenshot(file.c_str(), 0, 10));
+    EXPECT_FALSE(saveScreenshot(file.c_str(), 10, -1));
+    // About 3.5e18 bytes: no allocation can succeed.
+    EXPECT_FALSE(saveScreenshot(file.c_str(), 1 << 30, 1 << 30));
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(Screenshot, AFileThatCannotBeWrittenIsReported)
+{
+    EXPECT_FALSE(saveScreenshot("/dev/full", 16, 16));
+}
+
+} // namespace
