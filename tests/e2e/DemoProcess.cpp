@@ -158,12 +158,10 @@ std::string DemoProcess::start(const Options& options)
         return "cannot make a temporary folder";
     outPath = workDir + "/stdout.txt";
     errPath = workDir + "/stderr.txt";
-    std::string runDir = options.workingDirectory;
-    if (runDir.empty()) {
-        runDir = workDir + "/run";
-        std::filesystem::create_directory(runDir);
-        std::filesystem::copy_file(shippedShaderPath(), runDir + "/1.glsl");
-    }
+    const std::string runDir = workDir + "/run";
+    std::filesystem::create_directory(runDir);
+    if (!options.shaderFile.empty())
+        std::filesystem::copy_file(options.shaderFile, runDir + "/1.glsl");
 
     std::vector<std::string> environment = options.environment;
     environment.push_back("DISPLAY=" + server.displayName());
@@ -209,6 +207,11 @@ Window DemoProcess::waitForWindow(double seconds)
                 XFree(children);
         }
         if (demoWindow != 0) {
+            // Without a window manager the window sits where the library
+            // asked, at (-1, -1), one pixel row and column off the screen;
+            // place it on the screen, as a window manager would.
+            XMoveWindow(connection, demoWindow, 0, 0);
+            XSync(connection, False);
             // Let the first reshape and display run before anyone looks.
             pause(0.3);
             return demoWindow;
@@ -251,6 +254,26 @@ void DemoProcess::resize(int width, int height)
     XSync(connection, False);
     // The demo repaints on its own event loop's time.
     pause(0.5);
+}
+
+DemoProcess::Picture DemoProcess::capture()
+{
+    Picture picture;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(connection, demoWindow, &attributes))
+        return picture;
+    const std::string raw = workDir + "/capture.rgb";
+    const std::string command = "DISPLAY=" + server.displayName() + " import -window " +
+                                std::to_string(demoWindow) + " -depth 8 'rgb:" + raw + "' 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return picture;
+    const std::string bytes = readFile(raw);
+    if (bytes.size() != static_cast<size_t>(attributes.width) * attributes.height * 3)
+        return picture;
+    picture.width = attributes.width;
+    picture.height = attributes.height;
+    picture.rgb.assign(bytes.begin(), bytes.end());
+    return picture;
 }
 
 bool DemoProcess::isRunning()

@@ -30,12 +30,17 @@ private:
     std::string name; // ":N"
 };
 
+// The 1.glsl that ships with the demo.
+std::string shippedShaderPath();
+
 class DemoProcess {
 public:
     struct Options {
         std::vector<std::string> environment; // "NAME=value" added to the test's own
-        std::string workingDirectory;         // empty: a fresh folder holding only 1.glsl
-        bool preloadInterposer = false;       // LD_PRELOAD the GL interposer
+        // Copied as 1.glsl into the demo's fresh working folder; empty: the
+        // folder has no 1.glsl.
+        std::string shaderFile = shippedShaderPath();
+        bool preloadInterposer = false; // LD_PRELOAD the GL interposer
     };
 
     explicit DemoProcess(const XServer& server);
@@ -61,6 +66,16 @@ public:
     // Resizes the window, as a user dragging its border would.
     void resize(int width, int height);
 
+    // What the window shows, captured by ImageMagick's import (a tool that
+    // knows nothing of GL): rows from the top, 3 bytes (R, G, B) a pixel.
+    struct Picture {
+        int width = 0;
+        int height = 0;
+        std::vector<unsigned char> rgb;
+        const unsigned char* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+    };
+    Picture capture();
+
     bool isRunning();
 
     // Waits `seconds` and tells whether the demo is still running then; it is
@@ -77,7 +92,6 @@ public:
 
     Display* display() const { return connection; }
     Window window() const { return demoWindow; }
-    const std::string& workingDirectory() const { return workDir; }
 
 private:
     const XServer& server;
@@ -89,9 +103,6 @@ private:
     std::string outPath;
     std::string errPath;
 };
-
-// The 1.glsl that ships with the demo.
-std::string shippedShaderPath();
 
 // Splits the demo's output into its debug-report blocks and its other lines,
 // in order, and reports any text that breaks the block layout.

@@ -1,0 +1,73 @@
+#pragma once
+// The fixture of the end-to-end tests: a private Xvfb and one demo process
+// per test. Without Xvfb the tests are skipped, except when CI is set: then
+// they fail, so they never silently not run.
+
+#include "DemoProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+inline constexpr double startSeconds = 30;
+inline constexpr double exitSeconds = 15;
+
+inline bool inCi()
+{
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && *ci != '\0' && std::strcmp(ci, "0") != 0 && std::strcmp(ci, "false") != 0;
+}
+
+class Demo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string why = server.start();
+        if (!why.empty()) {
+            if (inCi()) {
+                FAIL() << why;
+            } else {
+                GTEST_SKIP() << why;
+            }
+        }
+    }
+
+    // Starts the demo and waits for its window.
+    void launch(const DemoProcess::Options& options = {})
+    {
+        ASSERT_EQ(demo.start(options), "");
+        ASSERT_NE(demo.waitForWindow(startSeconds), 0u)
+            << "no window; stdout:\n" << demo.standardOutput() << "\nstderr:\n" << demo.standardError();
+    }
+
+    // Runs the demo to its own end (a refusal) and returns the status.
+    int runToEnd(const DemoProcess::Options& options)
+    {
+        EXPECT_EQ(demo.start(options), "");
+        return demo.waitForExit(startSeconds);
+    }
+
+    void expectNormalStartup(const DemoOutput& out)
+    {
+        ASSERT_EQ(out.layoutError, "");
+        ASSERT_EQ(out.blocksBeforeVersion.size(), 4u);
+        // The three rejected calls; id, severity and text are the driver's.
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(out.blocksBeforeVersion[i].source, "API") << "block " << i;
+            EXPECT_EQ(out.blocksBeforeVersion[i].type, "Error") << "block " << i;
+        }
+        const DebugBlock& custom = out.blocksBeforeVersion[3];
+        EXPECT_EQ(custom.source, "Application");
+        EXPECT_EQ(custom.type, "Error");
+        EXPECT_EQ(custom.id, "1");
+        EXPECT_EQ(custom.severity, "High");
+        EXPECT_EQ(custom.message, "Custom message");
+        EXPECT_NE(out.glslVersionLine, "GLSL Version: ");
+        EXPECT_NE(out.glslVersionLine, "GLSL Version: 1.051");
+    }
+
+    XServer server;
+    DemoProcess demo{server};
+};
