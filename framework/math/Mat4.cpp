@@ -163,7 +163,9 @@ bool Mat4::invert()
             r3[k] -= m3 * r0[k];
         }
         // On the identity half a zero in the pivot row leaves the column
-        // alone (this keeps the sign of zeros and any infinities intact).
+        // alone. (No value depends on it: the skipped update would subtract
+        // a zero from an entry that cannot be -0 at this point, or use a NaN
+        // multiplier whose row makes the whole result NaN anyway.)
         for (int k = 4; k < 8; ++k) {
             if (r0[k] != 0.0f) {
                 r1[k] -= m1 * r0[k];

@@ -298,10 +298,10 @@ TEST(YawPitchRollTest, OutOfRangeElementGivesNaNYawAndTheGimbalBranch)
 }
 
 // The angle between two angles, wrapped into [0, π].
-double angleGap(double a, double b)
+double angleGap(float a, float b)
 {
     const double fullTurn = 6.283185307179586;
-    return std::fabs(std::remainder(a - b, fullTurn));
+    return std::fabs(std::remainder(static_cast<double>(a) - static_cast<double>(b), fullTurn));
 }
 
 TEST(YawPitchRollTest, RecoversEveryAngleOfAGrid)

@@ -441,18 +441,19 @@ TEST(Mat4InvertTest, TinyDiagonalGivesAHugeElement)
 TEST(Mat4InvertTest, FollowsTheProcedureBitForBit)
 {
     // Random matrices, plus matrices of small integers and zeros, which
-    // exercise ties in the pivot search, zero pivots and the zero tests on
-    // the identity half.
+    // exercise ties in the pivot search and zero pivots, and some with
+    // infinite elements (NaN multipliers, pivot comparisons with NaN).
     Random rng(6);
-    const float small[] = {-2, -1, -0.0f, 0, 0, 1, 2, 0.5f};
+    const float small[] = {-2, -1, -0.0f, 0, 0, 1, 2, 0.5f, kInf, -kInf};
     int inverted = 0;
     for (int i = 0; i < 20000; ++i) {
         Mat4 a;
         if (i % 2 == 0) {
             a = randomMat4(rng);
         } else {
+            const int choices = i % 10 == 1 ? 10 : 8;
             for (float& e : a.m) {
-                e = small[rng.below(8)];
+                e = small[rng.below(choices)];
             }
         }
         Mat4 expected = a;

@@ -1,0 +1,101 @@
+// The inline Mat4 products keep their bits whatever floating-point flags
+// the including file is compiled with (see HostileKernels.h).
+
+#include "HostileKernels.h"
+#include "MathTestSupport.h"
+
+#include <cmath>
+
+namespace {
+
+using namespace mathtest;
+
+// The documented element order, written out here under the project's own
+// flags (no contraction, no fast-math).
+KernelResults reference(const Mat4& a, const Mat4& b, const Vec4& v)
+{
+    KernelResults r;
+    for (int row = 0; row < 4; ++row) {
+        const float* ar = a.m + 4 * row;
+        for (int c = 0; c < 4; ++c) {
+            r.product.m[4 * row + c] =
+                ((ar[0] * b.m[c] + ar[1] * b.m[4 + c]) + ar[2] * b.m[8 + c]) + ar[3] * b.m[12 + c];
+            r.squared.m[4 * row + c] =
+                ((ar[0] * a.m[c] + ar[1] * a.m[4 + c]) + ar[2] * a.m[8 + c]) + ar[3] * a.m[12 + c];
+        }
+    }
+    float out[4];
+    for (int row = 0; row < 4; ++row) {
+        const float* ar = a.m + 4 * row;
+        out[row] = ((ar[0] * v.x + ar[1] * v.y) + ar[2] * v.z) + ar[3] * v.w;
+    }
+    r.vector = Vec4(out[0], out[1], out[2], out[3]);
+    for (int row = 0; row < 3; ++row) {
+        const float* ar = a.m + 4 * row;
+        out[row] = ((ar[0] * v.x + ar[1] * v.y) + ar[2] * v.z) + ar[3];
+    }
+    r.point = Vec3(out[0], out[1], out[2]);
+    return r;
+}
+
+bool same(const KernelResults& x, const KernelResults& y)
+{
+    return identicalBits(x.product, y.product) && identicalBits(x.squared, y.squared) &&
+           identicalBits(x.vector, y.vector) && identicalBits(x.point, y.point);
+}
+
+using Kernels = KernelResults (*)(const Mat4&, const Mat4&, const Vec4&);
+
+struct FlagsCase {
+    const char* name;
+    Kernels library;
+    Kernels naive;
+    bool controlMustDiffer; // the flags are known to change unprotected results
+};
+
+class HostileFlags : public ::testing::TestWithParam<FlagsCase> {};
+
+TEST_P(HostileFlags, InlineProductsMatchTheDocumentedOrder)
+{
+    const FlagsCase& c = GetParam();
+    Random rng(77);
+    int naiveDiffers = 0;
+    const int rounds = 20000;
+    for (int i = 0; i < rounds; ++i) {
+        // Finite values over a wide range of exponents: -ffast-math assumes
+        // there are no infinities or NaN, and roundings must matter.
+        Mat4 a;
+        Mat4 b;
+        for (int k = 0; k < 16; ++k) {
+            const float ma = rng.uniform(-1, 1);
+            a.m[k] = std::ldexp(ma, rng.below(30) - 15);
+            const float mb = rng.uniform(-1, 1);
+            b.m[k] = std::ldexp(mb, rng.below(30) - 15);
+        }
+        Vec4 v;
+        v.x = rng.uniform(-8, 8);
+        v.y = rng.uniform(-8, 8);
+        v.z = rng.uniform(-8, 8);
+        v.w = rng.uniform(-8, 8);
+        const KernelResults expected = reference(a, b, v);
+        ASSERT_TRUE(same(c.library(a, b, v), expected)) << "round " << i;
+        naiveDiffers += same(c.naive(a, b, v), expected) ? 0 : 1;
+    }
+    std::printf("unprotected loops under these flags differ in %d of %d rounds\n", naiveDiffers,
+        rounds);
+    if (c.controlMustDiffer) {
+        EXPECT_GT(naiveDiffers, 0) << "the control shows no effect: are the hostile flags applied?";
+    }
+}
+
+const FlagsCase kFlagsCases[] = {
+    {"fast_math_and_contraction", libraryKernelsBaseline, naiveKernelsBaseline, true},
+#if defined(MATH_TEST_FMA_KERNELS)
+    {"fast_math_contraction_avx2_fma", libraryKernelsFma, naiveKernelsFma, true},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Math, HostileFlags, ::testing::ValuesIn(kFlagsCases),
+    caseName<FlagsCase>);
+
+} // namespace

@@ -1,0 +1,2 @@
+#define KERNELS_SUFFIX Baseline
+#include "HostileKernels.inc"

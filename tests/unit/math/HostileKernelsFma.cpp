@@ -1,0 +1,2 @@
+#define KERNELS_SUFFIX Fma
+#include "HostileKernels.inc"
