@@ -1,0 +1,3 @@
+#define GLM_PEER_REGISTER registerGlmBenchmarks
+#define GLM_PEER_LABEL "glm"
+#include "GlmPeer.inc"
