@@ -434,6 +434,23 @@ TEST_F(StageBuild, UnknownShaderTypeIsRefused)
     EXPECT_GL_ERROR(GL_INVALID_ENUM);
 }
 
+TEST_F(StageBuild, AShaderMadeForATypeWithoutAStageIsNotLeaked)
+{
+    // A compute shader is a real shader type, so the GL makes an object for
+    // it before the type is found to have no stage here.
+    const GLuint before = glCreateShader(GL_VERTEX_SHADER);
+    ShaderProgram program;
+    DataBuffer source(kVertex.data(), static_cast<int32_t>(kVertex.size()));
+    EXPECT_FALSE(program.loadShaderFromBuffer(&source, GL_COMPUTE_SHADER));
+    EXPECT_EQ(program.getLog(), "Unknown shader type.\n");
+    drainGlErrors(); // a GL without compute shaders refuses the type instead
+    const GLuint after = glCreateShader(GL_VERTEX_SHADER);
+    for (GLuint name = before + 1; name < after; ++name)
+        EXPECT_EQ(glIsShader(name), GL_FALSE) << "shader " << name << " has no owner";
+    glDeleteShader(before);
+    glDeleteShader(after);
+}
+
 TEST_F(StageBuild, CompileShaderReportsTheStatusAndLogsTheInfoLog)
 {
     ShaderProgram program;

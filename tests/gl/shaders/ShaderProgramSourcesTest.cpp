@@ -6,6 +6,7 @@
 #include "framework/shaders/ShaderProgram.h"
 #include "framework/util/DataBuffer.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -277,9 +278,13 @@ TEST_F(ProgramBinary, AReadBufferIsLoadedFromItsReadPositionOnly)
     ASSERT_TRUE(source.loadComposite(fixture("triangle.glsl")));
     ASSERT_TRUE(source.saveBinary(file.c_str(), &format));
 
-    // A junk byte in front, read past before loading: the GL gets exactly
-    // the binary and nothing past the end of the buffer.
-    const std::string bytes = "J" + readFile(file);
+    // A junk byte in front, read past before loading: the GL gets what
+    // follows the read position, counted to the end of the buffer (a block
+    // of exactly its size).
+    const std::string saved = readFile(file);
+    std::vector<char> bytes(saved.size() + 1);
+    bytes[0] = 'J';
+    std::copy(saved.begin(), saved.end(), bytes.begin() + 1);
     DataBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()));
     char junk = 0;
     ASSERT_EQ(buffer.getBytes(&junk, 1), 1);
