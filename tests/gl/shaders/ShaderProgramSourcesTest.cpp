@@ -6,7 +6,7 @@
 #include "framework/shaders/ShaderProgram.h"
 #include "framework/util/DataBuffer.h"
 
-#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -281,11 +281,10 @@ TEST_F(ProgramBinary, AReadBufferIsLoadedFromItsReadPositionOnly)
     // A junk byte in front, read past before loading: the GL gets what
     // follows the read position, counted to the end of the buffer (a block
     // of exactly its size).
-    const std::string saved = readFile(file);
-    std::vector<char> bytes(saved.size() + 1);
-    bytes[0] = 'J';
-    std::copy(saved.begin(), saved.end(), bytes.begin() + 1);
-    DataBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    const std::string bytes = "J" + readFile(file);
+    const std::unique_ptr<char[]> block(new char[bytes.size()]);
+    std::memcpy(block.get(), bytes.data(), bytes.size());
+    DataBuffer buffer(block.get(), static_cast<int32_t>(bytes.size()));
     char junk = 0;
     ASSERT_EQ(buffer.getBytes(&junk, 1), 1);
     ShaderProgram target;
