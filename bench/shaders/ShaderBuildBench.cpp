@@ -179,7 +179,7 @@ void BM_BuildOverhead(benchmark::State& state)
 BENCHMARK(BM_BuildOverhead)->Unit(benchmark::kMillisecond);
 
 // The framework's own work on the way to the GL calls: the file read, the
-// split and the section views. Part of BM_LoadComposite's time.
+// split and the section views; included in BM_LoadComposite's time.
 void BM_ReadAndSplit(benchmark::State& state)
 {
     for (auto _ : state) {
