@@ -252,6 +252,35 @@ TEST(DataBufferGetStringBulk, AgreesWithTheByteAtATimeRule)
     }
 }
 
+// The search looks at whole blocks of bytes before handing long runs to
+// memchr: lines of every length around the block sizes, starting at the
+// front or after another line, ended by a terminator or by the end of the
+// bytes, must all read as the byte-at-a-time rule reads them.
+TEST(DataBufferGetStringBulk, LinesAroundSearchBlockSizes)
+{
+    const size_t lengths[] = {0, 1, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 79, 80, 127, 128, 1000};
+    for (size_t first : lengths) {
+        for (size_t second : lengths) {
+            for (bool endsInTerminator : {true, false}) {
+                std::string text = std::string(first, 'x') + '\n' + std::string(second, 'y');
+                if (endsInTerminator)
+                    text += '\n';
+
+                DataBuffer buffer(text.data(), static_cast<int32_t>(text.size()));
+                int32_t refPos = 0;
+                std::string got;
+                std::string want;
+                for (bool more = true; more;) {
+                    more = referenceGetString(text, refPos, want, '\n');
+                    ASSERT_EQ(buffer.getString(got, '\n'), more) << first << " then " << second;
+                    ASSERT_EQ(got, want) << first << " then " << second;
+                    ASSERT_EQ(buffer.getPos(), refPos) << first << " then " << second;
+                }
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------- getBytes
 
 TEST(DataBufferGetBytes, CopiesWhatRemainsThenReportsTheEnd)
