@@ -6,6 +6,7 @@
 
 #include "framework/shaders/CompositeParser.h"
 #include "framework/util/DataBuffer.h"
+#include "framework/util/GlDiagnostics.h"
 
 #include <cstdint>
 #include <cstring>
@@ -20,24 +21,6 @@ namespace {
 constexpr GLenum stageTypes[compositeStageCount] = {
     GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER, GL_TESS_CONTROL_SHADER, GL_TESS_EVALUATION_SHADER,
 };
-
-const char* glErrorName(GLenum error)
-{
-    switch (error) {
-    case GL_INVALID_ENUM:
-        return "GL_INVALID_ENUM";
-    case GL_INVALID_VALUE:
-        return "GL_INVALID_VALUE";
-    case GL_INVALID_OPERATION:
-        return "GL_INVALID_OPERATION";
-    case GL_OUT_OF_MEMORY:
-        return "GL_OUT_OF_MEMORY";
-    case GL_INVALID_FRAMEBUFFER_OPERATION:
-        return "GL_INVALID_FRAMEBUFFER_OPERATION";
-    default:
-        return "UNKNOWN ERROR";
-    }
-}
 
 // Info logs up to this size (terminating zero included) are fetched into a
 // buffer on the stack; only longer ones are allocated.
