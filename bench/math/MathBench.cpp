@@ -81,28 +81,31 @@ void timesVector(benchmark::State& state)
     }
 }
 
+// The inversions replace matrix i of an array by its inverse, on both
+// sides: the values alternate between M and its inverse and never fold to a
+// constant. (Copying a matrix to one scratch place and inverting it there
+// each iteration would time mostly the processor sorting out the stores to
+// that place from one iteration to the next.)
 void invert4(benchmark::State& state)
 {
-    const OurData& d = data();
+    OurData d = data();
     unsigned i = 0;
     for (auto _ : state) {
-        Mat4 r = d.a[i & kMask];
-        benchmark::DoNotOptimize(r.invert());
-        benchmark::DoNotOptimize(r);
+        benchmark::DoNotOptimize(d.a[i & kMask].invert());
         ++i;
     }
+    benchmark::ClobberMemory();
 }
 
 void invert3(benchmark::State& state)
 {
-    const OurData& d = data();
+    OurData d = data();
     unsigned i = 0;
     for (auto _ : state) {
-        Mat3 r = d.m3[i & kMask];
-        benchmark::DoNotOptimize(r.invert());
-        benchmark::DoNotOptimize(r);
+        benchmark::DoNotOptimize(d.m3[i & kMask].invert());
         ++i;
     }
+    benchmark::ClobberMemory();
 }
 
 void perspective(benchmark::State& state)

@@ -105,28 +105,48 @@ bool operator!=(const Mat3& a, const Mat3& b)
     return !(a == b);
 }
 
+namespace {
+
+// The determinant's formula, with its first and last minors handed in: they
+// are also elements 0 and 6 of the inverse's numerators.
+inline float determinant(const float* e, float minor0, float minor6)
+{
+    return (minor0 * e[0] - (e[3] * e[8] - e[5] * e[6]) * e[1]) + minor6 * e[2];
+}
+
+} // namespace
+
 float Mat3::det() const
 {
-    const float* e = m;
-    return ((e[4] * e[8] - e[5] * e[7]) * e[0] - (e[3] * e[8] - e[5] * e[6]) * e[1]) +
-           (e[3] * e[7] - e[4] * e[6]) * e[2];
+    return determinant(m, m[4] * m[8] - m[5] * m[7], m[3] * m[7] - m[4] * m[6]);
 }
 
 bool Mat3::invert()
 {
-    const float d = det();
+    const float* e = m;
+    const float minor0 = e[4] * e[8] - e[5] * e[7];
+    const float minor6 = e[3] * e[7] - e[4] * e[6];
+    const float d = determinant(e, minor0, minor6);
     if (floatAbs(d) < mathdetail::kTolerance) {
         return false;
     }
     const float r = 1.0f / d;
-    const float* e = m;
-    const Mat3 inverse((e[4] * e[8] - e[5] * e[7]) * r, (e[2] * e[7] - e[1] * e[8]) * r,
-        (e[1] * e[5] - e[2] * e[4]) * r,
-        (e[5] * e[6] - e[3] * e[8]) * r, (e[0] * e[8] - e[2] * e[6]) * r,
-        (e[2] * e[3] - e[0] * e[5]) * r,
-        (e[3] * e[7] - e[4] * e[6]) * r, (e[1] * e[6] - e[0] * e[7]) * r,
-        (e[0] * e[4] - e[1] * e[3]) * r);
-    *this = inverse;
+    const float n1 = e[2] * e[7] - e[1] * e[8];
+    const float n2 = e[1] * e[5] - e[2] * e[4];
+    const float n3 = e[5] * e[6] - e[3] * e[8];
+    const float n4 = e[0] * e[8] - e[2] * e[6];
+    const float n5 = e[2] * e[3] - e[0] * e[5];
+    const float n7 = e[1] * e[6] - e[0] * e[7];
+    const float n8 = e[0] * e[4] - e[1] * e[3];
+    m[0] = minor0 * r;
+    m[1] = n1 * r;
+    m[2] = n2 * r;
+    m[3] = n3 * r;
+    m[4] = n4 * r;
+    m[5] = n5 * r;
+    m[6] = minor6 * r;
+    m[7] = n7 * r;
+    m[8] = n8 * r;
     return true;
 }
 

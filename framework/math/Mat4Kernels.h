@@ -81,12 +81,32 @@ inline __m128 rowsTimesVector(__m128 r0, __m128 r1, __m128 r2, __m128 r3, __m128
 
 #endif
 
+#if defined(__AVX__)
+// combineRows for two rows at once (one per 128-bit half).
+inline __m256 combineRowPairs(__m256 aRows, __m256 b0, __m256 b1, __m256 b2, __m256 b3)
+{
+    __m256 p0 = _mm256_mul_ps(_mm256_permute_ps(aRows, 0x00), b0);
+    __m256 p1 = _mm256_mul_ps(_mm256_permute_ps(aRows, 0x55), b1);
+    __m256 p2 = _mm256_mul_ps(_mm256_permute_ps(aRows, 0xAA), b2);
+    __m256 p3 = _mm256_mul_ps(_mm256_permute_ps(aRows, 0xFF), b3);
+    pin(p0);
+    pin(p1);
+    pin(p2);
+    pin(p3);
+    __m256 s = _mm256_add_ps(p0, p1);
+    pin(s);
+    s = _mm256_add_ps(s, p2);
+    pin(s);
+    return _mm256_add_ps(s, p3);
+}
+#endif
+
 // c = a * b on row-major 4x4 arrays. c may be a or b: every operand is read
 // before the first element of c is written.
 inline void multiply4x4(float* c, const float* a, const float* b)
 {
 #if defined(__AVX__)
-    // Two rows of the result per instruction: the upper and lower halves of
+    // Two rows of the result per instruction: the lower and upper halves of
     // a 256-bit register hold rows r and r + 1.
     const __m256 b0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(b + 0));
     const __m256 b1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(b + 4));
@@ -94,26 +114,10 @@ inline void multiply4x4(float* c, const float* a, const float* b)
     const __m256 b3 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(b + 12));
     const __m256 a01 = _mm256_loadu_ps(a);
     const __m256 a23 = _mm256_loadu_ps(a + 8);
-    __m256 rows[2];
-    const __m256 aRows[2] = {a01, a23};
-    for (int h = 0; h < 2; ++h) {
-        const __m256 ar = aRows[h];
-        __m256 p0 = _mm256_mul_ps(_mm256_permute_ps(ar, 0x00), b0);
-        __m256 p1 = _mm256_mul_ps(_mm256_permute_ps(ar, 0x55), b1);
-        __m256 p2 = _mm256_mul_ps(_mm256_permute_ps(ar, 0xAA), b2);
-        __m256 p3 = _mm256_mul_ps(_mm256_permute_ps(ar, 0xFF), b3);
-        pin(p0);
-        pin(p1);
-        pin(p2);
-        pin(p3);
-        __m256 s = _mm256_add_ps(p0, p1);
-        pin(s);
-        s = _mm256_add_ps(s, p2);
-        pin(s);
-        rows[h] = _mm256_add_ps(s, p3);
-    }
-    _mm256_storeu_ps(c, rows[0]);
-    _mm256_storeu_ps(c + 8, rows[1]);
+    const __m256 c01 = combineRowPairs(a01, b0, b1, b2, b3);
+    const __m256 c23 = combineRowPairs(a23, b0, b1, b2, b3);
+    _mm256_storeu_ps(c, c01);
+    _mm256_storeu_ps(c + 8, c23);
 #elif defined(__SSE2__)
     const __m128 b0 = _mm_loadu_ps(b + 0);
     const __m128 b1 = _mm_loadu_ps(b + 4);
@@ -150,7 +154,39 @@ inline void multiply4x4(float* c, const float* a, const float* b)
 inline void multiply4x4Vector(float* out, const float* m, float v0, float v1, float v2, float v3,
     int rows)
 {
-#if defined(__SSE2__)
+#if defined(__AVX__)
+    // Rows 0 and 1 in one register, rows 2 and 3 in the other. After the
+    // interleave, lanes 0-1 of each half hold the products with v0 and v1 of
+    // two rows and lanes 2-3 those with v2 and v3 (and the swapped copies
+    // line up the next term), so three additions in order finish all four
+    // rows; additions are commutative bit for bit, only the order of the
+    // three sums matters.
+    const __m128 v128 = _mm_setr_ps(v0, v1, v2, v3);
+    const __m256 v = _mm256_insertf128_ps(_mm256_castps128_ps256(v128), v128, 1);
+    __m256 p01 = _mm256_mul_ps(_mm256_loadu_ps(m), v);
+    // With three rows the fourth is row 2 again, computed and dropped.
+    __m256 p23 = _mm256_mul_ps(
+        rows == 4 ? _mm256_loadu_ps(m + 8)
+                  : _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(m + 8)),
+                        _mm_loadu_ps(m + 8), 1),
+        v);
+    pin(p01);
+    pin(p23);
+    const __m256 lo = _mm256_unpacklo_ps(p01, p23); // p0[0] p2[0] p0[1] p2[1] | p1[0] p3[0] p1[1] p3[1]
+    const __m256 hi = _mm256_unpackhi_ps(p01, p23); // p0[2] p2[2] p0[3] p2[3] | p1[2] p3[2] p1[3] p3[3]
+    __m256 s = _mm256_add_ps(lo, _mm256_permute_ps(lo, 0x4E));
+    pin(s);
+    s = _mm256_add_ps(s, hi);
+    pin(s);
+    s = _mm256_add_ps(s, _mm256_permute_ps(hi, 0x4E));
+    // Lanes 0 and 1 of the halves hold rows 0, 2 and 1, 3.
+    const __m128 result = _mm_unpacklo_ps(_mm256_castps256_ps128(s), _mm256_extractf128_ps(s, 1));
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, result);
+    for (int i = 0; i < rows; ++i) {
+        out[i] = lanes[i];
+    }
+#elif defined(__SSE2__)
     const __m128 v = _mm_setr_ps(v0, v1, v2, v3);
     const __m128 r0 = _mm_loadu_ps(m + 0);
     const __m128 r1 = _mm_loadu_ps(m + 4);
