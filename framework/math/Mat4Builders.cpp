@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 Mat4 Mat4::translate(const Vec3& t)
 {
     return Mat4(1, 0, 0, t.x, 0, 1, 0, t.y, 0, 0, 1, t.z, 0, 0, 0, 1);
@@ -72,7 +76,16 @@ Mat4 Mat4::ortho(float left, float right, float bottom, float top, float near, f
 
 Mat4 Mat4::perspective(float fovY, float aspect, float near, float far)
 {
-    const float h = toRadians(fovY) * 0.5f;
+    // The depth terms do not depend on the angle. Formed before the call to
+    // tan (the empty asm keeps the compiler from moving their divisions
+    // after it), they are computed while the tangent is.
+    const float depth = near - far;
+    float depthScale = (near + far) / depth;
+    float depthOffset = 2.0f * far * near / depth;
+#if defined(__SSE2__)
+    asm("" : "+x"(depthScale), "+x"(depthOffset));
+#endif
+    const float h = mathdetail::radians(fovY) * 0.5f;
     // F is one rounding of the double quotient 1 / tan(h): the tangent is
     // not rounded to float on its own first. That is what makes the demo's
     // 60 degrees give exactly the float nearest to sqrt(3) (rounding the
@@ -80,7 +93,7 @@ Mat4 Mat4::perspective(float fovY, float aspect, float near, float far)
     const float f = static_cast<float>(1.0 / std::tan(static_cast<double>(h)));
     return Mat4(f / aspect, 0, 0, 0,
         0, f, 0, 0,
-        0, 0, (near + far) / (near - far), 2.0f * far * near / (near - far),
+        0, 0, depthScale, depthOffset,
         0, 0, -1, 0);
 }
 
@@ -91,6 +104,88 @@ Mat4 Mat4::frustum(float left, float right, float bottom, float top, float near,
         0, 0, (near + far) / (near - far), 2.0f * near * far / (near - far),
         0, 0, -1, 0);
 }
+
+#if defined(__SSE2__)
+
+namespace {
+
+// (v.x, v.y, v.z, 0) without reading past the twelve bytes of v.
+inline __m128 load3(const Vec3& v)
+{
+    const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&v.x)));
+    return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
+}
+
+// (a.y, a.z, a.x, -) and (a.z, a.x, a.y, -)
+inline __m128 yzx(__m128 a)
+{
+    return _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1));
+}
+
+inline __m128 zxy(__m128 a)
+{
+    return _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2));
+}
+
+// cross(a, b) lane by lane: (a.y*b.z - a.z*b.y, a.z*b.x - a.x*b.z,
+// a.x*b.y - a.y*b.x).
+inline __m128 crossLanes(__m128 a, __m128 b)
+{
+    return _mm_sub_ps(_mm_mul_ps(yzx(a), zxy(b)), _mm_mul_ps(zxy(a), yzx(b)));
+}
+
+// (a, with lane 3 replaced by lane 0 of w)
+inline __m128 withW(__m128 a, __m128 w)
+{
+    const __m128 zw = _mm_shuffle_ps(a, w, _MM_SHUFFLE(0, 0, 2, 2)); // a.z a.z w w
+    return _mm_shuffle_ps(a, zw, _MM_SHUFFLE(2, 0, 1, 0));
+}
+
+} // namespace
+
+Mat4 Mat4::lookAt(const Vec3& eye, const Vec3& center, const Vec3& up)
+{
+    // The operations of the plain version below, several per instruction.
+    const __m128 e = load3(eye);
+    const __m128 d = _mm_sub_ps(e, load3(center));
+    const __m128 u = load3(up);
+
+    // Both sums of squares (x*x + y*y) + z*z at once, in lanes 0 and 1.
+    const __m128 dd = _mm_mul_ps(d, d);
+    const __m128 uu = _mm_mul_ps(u, u);
+    const __m128 x2 = _mm_unpacklo_ps(dd, uu); // dx2 ux2 dy2 uy2
+    const __m128 z2 = _mm_unpackhi_ps(dd, uu); // dz2 uz2 -   -
+    const __m128 sums = _mm_add_ps(_mm_add_ps(x2, _mm_movehl_ps(x2, x2)), z2);
+    // The square roots of the sums widened to double, rounded back.
+    const __m128 lengths = _mm_cvtpd_ps(_mm_sqrt_pd(_mm_cvtps_pd(sums)));
+
+    const __m128 z = _mm_div_ps(d, _mm_shuffle_ps(lengths, lengths, _MM_SHUFFLE(0, 0, 0, 0)));
+    const __m128 un = _mm_div_ps(u, _mm_shuffle_ps(lengths, lengths, _MM_SHUFFLE(1, 1, 1, 1)));
+    const __m128 x = crossLanes(un, z);
+    const __m128 y = crossLanes(z, x);
+
+    // The three dot products with eye, each (a.x*e.x + a.y*e.y) + a.z*e.z:
+    // the products transposed so that lane i sums row i.
+    const __m128 px = _mm_mul_ps(x, e);
+    const __m128 py = _mm_mul_ps(y, e);
+    const __m128 pz = _mm_mul_ps(z, e);
+    const __m128 lo = _mm_unpacklo_ps(px, py); // px.x py.x px.y py.y
+    const __m128 hi = _mm_unpackhi_ps(px, py); // px.z py.z -    -
+    const __m128 tx = _mm_movelh_ps(lo, pz);   // px.x py.x pz.x pz.y
+    const __m128 ty = _mm_shuffle_ps(lo, pz, _MM_SHUFFLE(1, 1, 3, 2)); // px.y py.y pz.y
+    const __m128 tz = _mm_shuffle_ps(hi, pz, _MM_SHUFFLE(2, 2, 1, 0)); // px.z py.z pz.z
+    const __m128 dots = _mm_add_ps(_mm_add_ps(tx, ty), tz);
+    const __m128 negated = _mm_xor_ps(dots, _mm_set1_ps(-0.0f));
+
+    Mat4 v;
+    _mm_storeu_ps(v.m + 0, withW(x, negated));
+    _mm_storeu_ps(v.m + 4, withW(y, _mm_shuffle_ps(negated, negated, _MM_SHUFFLE(1, 1, 1, 1))));
+    _mm_storeu_ps(v.m + 8, withW(z, _mm_shuffle_ps(negated, negated, _MM_SHUFFLE(2, 2, 2, 2))));
+    _mm_storeu_ps(v.m + 12, _mm_setr_ps(0, 0, 0, 1));
+    return v;
+}
+
+#else
 
 Mat4 Mat4::lookAt(const Vec3& eye, const Vec3& center, const Vec3& up)
 {
@@ -106,6 +201,8 @@ Mat4 Mat4::lookAt(const Vec3& eye, const Vec3& center, const Vec3& up)
         z.x, z.y, z.z, -dotProduct(z, eye),
         0, 0, 0, 1);
 }
+
+#endif
 
 Vec3 yawPitchRoll(const Mat4& m)
 {

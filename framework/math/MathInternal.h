@@ -48,6 +48,12 @@ inline Vec3 normalized(const Vec3& v)
     return quotient(v, lengthOf(v));
 }
 
+// toRadians (Vec.h) in a form the builders can inline.
+inline float radians(float deg)
+{
+    return static_cast<float>(static_cast<double>(deg) * static_cast<double>(kPi) / 180.0);
+}
+
 // The single-precision 0.0001 of the 3x3 inversion, the symmetry test and
 // the angle recovery.
 constexpr float kTolerance = 0.0001f;

@@ -89,8 +89,7 @@ float toRadians(float deg)
     // The single-precision π widened to double, so that toRadians(180) is
     // that π exactly: 180 * π has at most 30 significant bits and is exact
     // in double, and so is the division by 180 that undoes it.
-    const double pi = static_cast<double>(kPi);
-    return static_cast<float>(static_cast<double>(deg) * pi / 180.0);
+    return mathdetail::radians(deg);
 }
 
 float floatSin(float x)
