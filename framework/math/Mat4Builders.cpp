@@ -3,6 +3,8 @@
 #include "framework/math/MathInternal.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -74,26 +76,95 @@ Mat4 Mat4::ortho(float left, float right, float bottom, float top, float near, f
         0, 0, 0, 1);
 }
 
+namespace {
+
+// cot(h) = 1/h - h * P(h*h) for 0 < h <= π/4, with P a polynomial of degree
+// 8 that matches (1/h - cot h) / h to about 1e-16 on that range (a
+// Chebyshev fit). In double the result is within 2^-50 (relative) of cot h.
+inline double cotangent(double h)
+{
+    const double c0 = 0x1.5555555555556p-2;
+    const double c1 = 0x1.6c16c16c16338p-6;
+    const double c2 = 0x1.1566abc0d0affp-9;
+    const double c3 = 0x1.bbd7786d01370p-13;
+    const double c4 = 0x1.66a9261a08d97p-16;
+    const double c5 = 0x1.2278eb73af379p-19;
+    const double c6 = 0x1.d81df74c650adp-23;
+    const double c7 = 0x1.6de36255fe538p-26;
+    const double c8 = 0x1.9c9fed4576d1dp-29;
+    const double x = h * h;
+    const double x2 = x * x;
+    const double x4 = x2 * x2;
+    // Estrin's scheme: a short chain of dependent operations.
+    const double p01 = c0 + c1 * x;
+    const double p23 = c2 + c3 * x;
+    const double p45 = c4 + c5 * x;
+    const double p67 = c6 + c7 * x;
+    const double p03 = p01 + p23 * x2;
+    const double p47 = p45 + p67 * x2;
+    const double p = (p03 + p47 * x4) + c8 * (x4 * x4);
+    return 1.0 / h - h * p;
+}
+
+} // namespace
+
+// F = float(1 / tan(h)) with the quotient formed in double. The C library's
+// tan is what defines it; computing it takes most of perspective()'s time,
+// so the common case is answered without it, to the same bit:
+//
+// For h in [2^-10, π/2 - 2^-10] (fields of view of about 0.1 to 179.9
+// degrees) cotangent() gives c within 2^-50 of cot h, and the library route
+// gives a double within 2^-51 of it (tan within an ulp, then one division).
+// When c lies farther than 2^-44 (relative) from both rounding boundaries
+// around float(c), that whole neighbourhood rounds to float(c), the library
+// route's double included, so float(c) is the answer. Otherwise (about one
+// angle in half a million), and outside that range, the library is asked.
+float mathdetail::reciprocalTangent(float h)
+{
+    if (h >= 0x1p-10f && h <= 1.5698f) {
+        const double hd = static_cast<double>(h);
+        double c;
+        if (hd <= 0.78539816339744831) {
+            c = cotangent(hd);
+        } else {
+            // cot h = tan(π/2 - h) = 1 / cot(π/2 - h). π/2 in two parts:
+            // the first difference is exact (h is within a factor of two of
+            // π/2), the second adds the low part of π/2.
+            const double r = (0x1.921fb54442d18p+0 - hd) + 0x1.1a62633145c07p-54;
+            c = 1.0 / cotangent(r);
+        }
+        const float f = static_cast<float>(c);
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        const uint32_t belowBits = bits - 1;
+        const uint32_t aboveBits = bits + 1;
+        float below;
+        float above;
+        std::memcpy(&below, &belowBits, sizeof below);
+        std::memcpy(&above, &aboveBits, sizeof above);
+        // The midpoints to the neighbouring floats, exact in double.
+        const double low = (static_cast<double>(below) + static_cast<double>(f)) * 0.5;
+        const double high = (static_cast<double>(f) + static_cast<double>(above)) * 0.5;
+        const double slack = c * 0x1p-44;
+        if (c - slack > low && c + slack < high) {
+            return f;
+        }
+    }
+    return static_cast<float>(1.0 / std::tan(static_cast<double>(h)));
+}
+
 Mat4 Mat4::perspective(float fovY, float aspect, float near, float far)
 {
-    // The depth terms do not depend on the angle. Formed before the call to
-    // tan (the empty asm keeps the compiler from moving their divisions
-    // after it), they are computed while the tangent is.
-    const float depth = near - far;
-    float depthScale = (near + far) / depth;
-    float depthOffset = 2.0f * far * near / depth;
-#if defined(__SSE2__)
-    asm("" : "+x"(depthScale), "+x"(depthOffset));
-#endif
     const float h = mathdetail::radians(fovY) * 0.5f;
     // F is one rounding of the double quotient 1 / tan(h): the tangent is
     // not rounded to float on its own first. That is what makes the demo's
     // 60 degrees give exactly the float nearest to sqrt(3) (rounding the
     // tangent first would land one ulp above it).
-    const float f = static_cast<float>(1.0 / std::tan(static_cast<double>(h)));
+    const float f = mathdetail::reciprocalTangent(h);
+    const float depth = near - far;
     return Mat4(f / aspect, 0, 0, 0,
         0, f, 0, 0,
-        0, 0, depthScale, depthOffset,
+        0, 0, (near + far) / depth, 2.0f * far * near / depth,
         0, 0, -1, 0);
 }
 

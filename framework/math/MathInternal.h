@@ -54,6 +54,10 @@ inline float radians(float deg)
     return static_cast<float>(static_cast<double>(deg) * static_cast<double>(kPi) / 180.0);
 }
 
+// float(1.0 / tan(double(h))), bit for bit, for every float h: the F of
+// Mat4::perspective. Defined in Mat4Builders.cpp.
+float reciprocalTangent(float h);
+
 // The single-precision 0.0001 of the 3x3 inversion, the symmetry test and
 // the angle recovery.
 constexpr float kTolerance = 0.0001f;

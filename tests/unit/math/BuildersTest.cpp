@@ -1,6 +1,10 @@
 #include "MathTestSupport.h"
 
+#include "framework/math/MathInternal.h"
+
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -62,6 +66,36 @@ const ElementCase kExactBuilderCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Builders, ExactBuilder, ::testing::ValuesIn(kExactBuilderCases),
     caseName<ElementCase>);
+
+TEST(PerspectiveTest, FIsTheLibraryQuotientRoundedOnceForEveryHalfAngle)
+{
+    // F = float(1 / tan(h)) with the quotient in double, however it is
+    // computed: a sweep through every 61st float of the half angles of
+    // about 0.1 to 179.9 degrees (where a shortcut answers most of them),
+    // plus both ends, the values beyond them and special values.
+    const auto libraryRoute = [](float h) {
+        return static_cast<float>(1.0 / std::tan(static_cast<double>(h)));
+    };
+    const float first = 0x1p-10f;
+    const float last = 1.5698f;
+    uint32_t begin;
+    uint32_t end;
+    std::memcpy(&begin, &first, sizeof begin);
+    std::memcpy(&end, &last, sizeof end);
+    int checked = 0;
+    for (uint32_t u = begin - 2000; u <= end + 2000; u += (u < begin || u > end) ? 1 : 61) {
+        float h;
+        std::memcpy(&h, &u, sizeof h);
+        ASSERT_TRUE(sameBits(mathdetail::reciprocalTangent(h), libraryRoute(h)))
+            << std::hexfloat << h;
+        ++checked;
+    }
+    EXPECT_GT(checked, 1000000);
+    for (float h : {0.0f, -0.0f, -0.5f, 1.5707964f, 1.58f, 3.0f, 1e30f, 1e-30f, 0x1p-149f,
+             std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        EXPECT_TRUE(sameBits(mathdetail::reciprocalTangent(h), libraryRoute(h))) << h;
+    }
+}
 
 TEST(PerspectiveTest, WideAspectScalesOnlyTheFirstColumn)
 {
