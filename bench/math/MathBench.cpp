@@ -81,6 +81,45 @@ void timesVector(benchmark::State& state)
     }
 }
 
+// The same two kernels over a batch of 16 inputs per iteration, written
+// to an array: the per-call loop above spends about as long on its own
+// bookkeeping (index, forced store of the result) as on a product.
+constexpr int kBatch = 16;
+
+void productBatch(benchmark::State& state)
+{
+    const OurData& d = data();
+    Mat4 out[kBatch];
+    unsigned i = 0;
+    for (auto _ : state) {
+        const unsigned base = (i * kBatch) & kMask;
+        for (int j = 0; j < kBatch; ++j) {
+            out[j] = d.a[(base + j) & kMask] * d.b[(base + j + 1) & kMask];
+        }
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+void timesVectorBatch(benchmark::State& state)
+{
+    const OurData& d = data();
+    Vec4 out[kBatch];
+    unsigned i = 0;
+    for (auto _ : state) {
+        const unsigned base = (i * kBatch) & kMask;
+        for (int j = 0; j < kBatch; ++j) {
+            out[j] = d.a[(base + j) & kMask] * d.v[(base + j + 1) & kMask];
+        }
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
 // The inversions replace matrix i of an array by its inverse, on both
 // sides: the values alternate between M and its inverse and never fold to a
 // constant. (Copying a matrix to one scratch place and inverting it there
@@ -181,6 +220,8 @@ void registerOurBenchmarks()
 {
     benchmark::RegisterBenchmark("Mat4Product/ours", product);
     benchmark::RegisterBenchmark("Mat4TimesVec4/ours", timesVector);
+    benchmark::RegisterBenchmark("Mat4Product_x16/ours", productBatch);
+    benchmark::RegisterBenchmark("Mat4TimesVec4_x16/ours", timesVectorBatch);
     benchmark::RegisterBenchmark("Mat4Invert/ours", invert4);
     benchmark::RegisterBenchmark("Mat3Invert/ours", invert3);
     benchmark::RegisterBenchmark("Mat4Perspective/ours", perspective);
@@ -268,6 +309,8 @@ void printRatios(const RatioReporter& reporter)
     const Target targets[] = {
         {"Mat4Product", "glm", kNative ? 0.4 : 1.0},
         {"Mat4TimesVec4", "glm", 1.0},
+        {"Mat4Product_x16", "glm", kNative ? 0.4 : 1.0},
+        {"Mat4TimesVec4_x16", "glm", 1.0},
         {"Mat4Invert", "glm", 1.5},
         {"Mat3Invert", "glm", 1.15},
         {"Mat4Perspective", "glm", 1.0},
