@@ -117,8 +117,8 @@ inline double cotangent(double h)
 // gives a double within 2^-51 of it (tan within an ulp, then one division).
 // When c lies farther than 2^-44 (relative) from both rounding boundaries
 // around float(c), that whole neighbourhood rounds to float(c), the library
-// route's double included, so float(c) is the answer. Otherwise (about one
-// angle in half a million), and outside that range, the library is asked.
+// route's double included, so float(c) is the answer. Otherwise (105 of the
+// 88.7 million floats of that range) and outside it, the library is asked.
 float mathdetail::reciprocalTangent(float h)
 {
     if (h >= 0x1p-10f && h <= 1.5698f) {
@@ -183,7 +183,7 @@ namespace {
 // (v.x, v.y, v.z, 0) without reading past the twelve bytes of v.
 inline __m128 load3(const Vec3& v)
 {
-    const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&v.x)));
+    const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v.x));
     return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
 }
 

@@ -12,14 +12,16 @@
 //  - Angles are in radians, with one exception named in Mat4.h (the field
 //    of view of Mat4::perspective).
 //  - Every stored result (a component, a length, a dot product, a matrix
-//    element) is rounded to single precision, and each operation is fixed
-//    to the operation: summation orders are part of the contract. The
-//    library is compiled with -ffp-contract=off and never with -ffast-math,
-//    so the same inputs give the same bits on every x86-64 build, whatever
-//    instruction set the build targets. A process that turns on
-//    flush-to-zero (which -ffast-math does when it links the program) gets
-//    different results for denormal values; nothing in the library can
-//    protect against that.
+//    element) is rounded to single precision, and the arithmetic of each
+//    operation is fixed step by step: summation orders are part of the
+//    contract. The library is compiled with -ffp-contract=off and never
+//    with -ffast-math, so the same inputs give the same bits on every x86-64
+//    build, whatever instruction set the build targets. (Sine, cosine,
+//    tangent, arc sine and arc tangent come from the C library, see below,
+//    so results that use them follow its double routines.) A process that
+//    turns on flush-to-zero (which -ffast-math does when it links the
+//    program) gets different results for denormal values; nothing in the
+//    library can protect against that.
 //  - No operation reports an error: division by zero and the like follow
 //    IEEE 754 with exceptions masked (infinities and NaN come out).
 //
@@ -28,8 +30,8 @@
 // type's length that GL can read directly.
 
 // The single-precision π: the float nearest to π (3.14159274..., held as the
-// double 3.1415927410125732 where a computation widens it). The library has
-// no other shared constant; the vector operations use no epsilon.
+// double 3.1415927410125732 where a computation widens it). The vector
+// operations use no epsilon.
 constexpr float kPi = 3.14159265358979323846f;
 
 struct Vec2 {
@@ -105,8 +107,9 @@ float toRadians(float deg);
 // The scalar library functions, always applied the same way: the argument
 // is widened to double, the double routine of the C library is applied and
 // the result is rounded back to float. The float variants (sinf ...) are
-// never used, so the results do not depend on how a C library implements
-// them. For absolute value and square root the detour cannot change a bit
+// never used: the results follow the double routines alone (and differ
+// from the float variants' for many arguments). For absolute value and
+// square root the detour cannot change a bit
 // (both are exact or correctly rounded in either precision); the
 // trigonometric functions are kept out of line so that no caller's
 // compile-time evaluation of a constant argument can differ from the
