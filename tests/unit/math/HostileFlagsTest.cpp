@@ -88,8 +88,19 @@ TEST_P(HostileFlags, InlineProductsMatchTheDocumentedOrder)
     }
 }
 
+// Only g++ gets the x87 unit for the baseline file; clang at the baseline
+// instruction set has no fused multiply-add to contract into and leaves
+// these sums in order even under -ffast-math, so there the control may
+// show nothing.
+#if defined(__GNUC__) && !defined(__clang__)
+constexpr bool kBaselineControlDiffers = true;
+#else
+constexpr bool kBaselineControlDiffers = false;
+#endif
+
 const FlagsCase kFlagsCases[] = {
-    {"fast_math_and_contraction", libraryKernelsBaseline, naiveKernelsBaseline, true},
+    {"fast_math_and_contraction", libraryKernelsBaseline, naiveKernelsBaseline,
+        kBaselineControlDiffers},
 #if defined(MATH_TEST_FMA_KERNELS)
     {"fast_math_contraction_avx2_fma", libraryKernelsFma, naiveKernelsFma, true},
 #endif
