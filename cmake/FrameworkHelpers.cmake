@@ -28,14 +28,17 @@ function(framework_add_library name)
     add_library(framework::${name} ALIAS ${target})
 endfunction()
 
-# framework_add_test(<name> LABEL unit|gl|e2e SOURCES ... [LIBS ...] [ENVIRONMENT ...])
+# framework_add_test(<name> LABEL unit|gl|e2e SOURCES ... [LIBS ...] [ENVIRONMENT ...]
+#                    [PREFIX <text>])
 # One GoogleTest executable; every test case becomes a CTest test with the
 # label, so `ctest -L gl` selects the tests that need the real driver.
 # GL tests get the harness main (a real context, see tests/gl/GlHarness.h);
 # the others get gtest_main. Fixture files are found through
-# FRAMEWORK_TEST_DATA_DIR, never through the working directory.
+# FRAMEWORK_TEST_DATA_DIR, never through the working directory. PREFIX goes
+# in front of every test name, for a program that runs the same test cases
+# as another one under different conditions.
 function(framework_add_test name)
-    cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(T "" "LABEL;PREFIX" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     if(NOT T_LABEL)
         message(FATAL_ERROR "framework_add_test(${name}): LABEL is required")
     endif()
@@ -54,7 +57,12 @@ function(framework_add_test name)
         list(JOIN T_ENVIRONMENT "\\;" envs)
         list(APPEND props ENVIRONMENT "${envs}")
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES PROPERTIES ${props})
+    set(prefix)
+    if(T_PREFIX)
+        set(prefix TEST_PREFIX "${T_PREFIX}")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES ${prefix}
+        PROPERTIES ${props})
 endfunction()
 
 # framework_add_benchmark(<name> SOURCES ... [LIBS ...] [GL])

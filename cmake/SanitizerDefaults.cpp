@@ -1,9 +1,8 @@
 // Linked into every executable of a sanitized build (FRAMEWORK_SANITIZE):
 // the runtime options and the leak suppressions travel with the binary.
 //
-// The suppressions cover only memory that the GL driver (Mesa, its LLVM JIT),
-// the GL dispatch libraries and the X client libraries allocate and never
-// free; they never name a function or file of this project.
+// The suppressions cover only memory that the GL driver allocates and never
+// frees; they never name a function or file of this project.
 
 extern "C" {
 
@@ -42,12 +41,9 @@ const char* __lsan_default_options()
 
 const char* __lsan_default_suppressions()
 {
-    return "leak:libGLX_mesa.so\n"
-           "leak:swrast_dri.so\n"
-           "leak:libGLdispatch.so\n"
-           "leak:libLLVM\n"
-           "leak:libX11.so\n"
-           "leak:libxcb.so\n";
+    // Mesa's software driver keeps blocks of each context it made (its
+    // shader cache and JIT among them) past the process's end.
+    return "leak:swrast_dri.so\n";
 }
 
 } // extern "C"
