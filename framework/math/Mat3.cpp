@@ -219,15 +219,7 @@ Mat3 Mat3::rotateYawPitchRoll(float yaw, float pitch, float roll)
 
 Vec3 yawPitchRoll(const Mat3& m)
 {
-    const float* e = m.m;
-    const float yaw = -floatAsin(e[2]);
-    const float c = floatCos(yaw);
-    if (floatAbs(c) > mathdetail::kTolerance) {
-        const float pitch = floatAtan2(e[5] / c, e[8] / c);
-        const float roll = floatAtan2(e[1] / c, e[0] / c);
-        return Vec3(yaw, pitch, roll);
-    }
-    return Vec3(yaw, 0.0f, floatAtan2(e[3], e[4]));
+    return mathdetail::yawPitchRollOf(m.m, 3);
 }
 
 Mat3 normalMatrix(const Mat4& m)

@@ -277,17 +277,7 @@ Mat4 Mat4::lookAt(const Vec3& eye, const Vec3& center, const Vec3& up)
 
 Vec3 yawPitchRoll(const Mat4& m)
 {
-    const float* e = m.m;
-    const float yaw = -floatAsin(e[2]);
-    const float c = floatCos(yaw);
-    if (floatAbs(c) > mathdetail::kTolerance) {
-        const float pitch = floatAtan2(e[6] / c, e[10] / c);
-        const float roll = floatAtan2(e[1] / c, e[0] / c);
-        return Vec3(yaw, pitch, roll);
-    }
-    // Gimbal lock (or NaN): pitch and roll turn about the same axis, so all
-    // of the turn is given to the roll.
-    return Vec3(yaw, 0.0f, floatAtan2(e[4], e[5]));
+    return mathdetail::yawPitchRollOf(m.m, 4);
 }
 
 Vec4 unproject(const Vec3& win, const Mat4& modelView, const Mat4& projection,

@@ -62,4 +62,22 @@ float reciprocalTangent(float h);
 // the angle recovery.
 constexpr float kTolerance = 0.0001f;
 
+// The (yaw, pitch, roll) of yawPitchRoll (Mat3.h, Mat4.h) from the upper-left
+// 3x3 block of a row-major matrix whose rows are `stride` floats apart:
+// element (r, c) is e[stride * r + c].
+inline Vec3 yawPitchRollOf(const float* e, int stride)
+{
+    const auto at = [e, stride](int r, int c) { return e[stride * r + c]; };
+    const float yaw = -floatAsin(at(0, 2));
+    const float c = floatCos(yaw);
+    if (floatAbs(c) > kTolerance) {
+        const float pitch = floatAtan2(at(1, 2) / c, at(2, 2) / c);
+        const float roll = floatAtan2(at(0, 1) / c, at(0, 0) / c);
+        return Vec3(yaw, pitch, roll);
+    }
+    // Gimbal lock (or NaN): pitch and roll turn about the same axis, so all
+    // of the turn is given to the roll.
+    return Vec3(yaw, 0.0f, floatAtan2(at(1, 0), at(1, 1)));
+}
+
 } // namespace mathdetail
