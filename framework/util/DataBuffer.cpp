@@ -67,7 +67,23 @@ DataBuffer::DataBuffer(const std::string& name) : fileName(name)
         return;
     }
 
-    const ssize_t got = ::read(fd, block.get(), size);
+    // One read call takes the whole file, except where the kernel caps a
+    // single read (Linux stops at 2,147,479,552 bytes, short of the largest
+    // length that fits) or a signal cuts it short; the rest is then read on,
+    // so a file is never silently truncated.
+    ssize_t got = 0;
+    while (static_cast<size_t>(got) < size) {
+        const ssize_t n = ::read(fd, block.get() + got, size - static_cast<size_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            got = -1;
+            break;
+        }
+        if (n == 0)
+            break; // the file shrank since fstat: keep what is there
+        got += n;
+    }
     ::close(fd);
 
     ownedBlock = std::move(block);

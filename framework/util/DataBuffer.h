@@ -44,9 +44,10 @@ public:
     // the reads can never touch memory that is not there.
     DataBuffer(const void* bytes, int32_t byteCount);
 
-    // Reads the whole file with one read call. If that call returns fewer
-    // bytes than the file's size (possible for special files), the length is
-    // what it returned; negative when it failed.
+    // Reads the whole file into a block of exactly its size, normally with
+    // one read call (more only where a call returns short). If the file
+    // ends before its size (it shrank, or is a special file), the length is
+    // what was read; negative when a read failed.
     explicit DataBuffer(const std::string& name);
 
     // Takes ownership of `block` (allocated with new[]) holding `byteCount`

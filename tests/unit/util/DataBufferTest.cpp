@@ -484,6 +484,31 @@ TEST_P(DataBufferOversize, IsRefusedWithoutAllocating)
     EXPECT_EQ(buffer.getFileName(), name);
 }
 
+// The largest length that fits is longer than one read call may take on
+// Linux (2,147,479,552 bytes): the whole file must still come in. Sparse
+// again, with a marker in the last byte; the block itself is allocated.
+TEST(DataBufferLargeFile, LargestLengthIsReadWhole)
+{
+    ScratchDir scratch;
+    ASSERT_TRUE(scratch.ok());
+    const std::string name = scratch.path("largest.bin");
+    const off_t size = std::numeric_limits<int32_t>::max();
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const bool made = ::ftruncate(fd, size) == 0 && ::pwrite(fd, "!", 1, size - 1) == 1;
+    ::close(fd);
+    if (!made)
+        GTEST_SKIP() << "the file system cannot hold a sparse file this large";
+
+    DataBuffer buffer(name);
+    ASSERT_TRUE(buffer.isOk());
+    ASSERT_EQ(buffer.getLength(), std::numeric_limits<int32_t>::max());
+    const int32_t last = buffer.getLength() - 1;
+    ASSERT_NE(buffer.getPtr(last), nullptr);
+    EXPECT_EQ(*buffer.getPtr(last), '!');
+    EXPECT_EQ(*buffer.getPtr(0), 0);
+}
+
 const OversizeCase kOversizeCases[] = {
     {"int32_max_plus_one", off_t{1} << 31},
     {"wraps_to_three", (off_t{1} << 32) + 3},
