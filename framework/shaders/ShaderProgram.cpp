@@ -17,10 +17,42 @@
 
 namespace {
 
-// The GL shader type of each composite stage, in compile order.
-constexpr GLenum stageTypes[compositeStageCount] = {
-    GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER, GL_TESS_CONTROL_SHADER, GL_TESS_EVALUATION_SHADER,
+// Each stage's GL shader type and the log line that its loading writes,
+// indexed by CompositeStage (the compile order).
+struct StageInfo {
+    GLenum type;
+    const char* loadingLine;
 };
+
+constexpr StageInfo stageInfo[compositeStageCount] = {
+    {GL_VERTEX_SHADER, "Loading vertex shader.\n"},
+    {GL_FRAGMENT_SHADER, "Loading fragment shader.\n"},
+    {GL_GEOMETRY_SHADER, "Loading geometry shader.\n"},
+    {GL_TESS_CONTROL_SHADER, "Loading tesselation control shader.\n"},
+    {GL_TESS_EVALUATION_SHADER, "Loading tesselation evaluation shader.\n"},
+};
+
+// The index of the stage of GL type `type`; compositeStageCount when no
+// stage has that type.
+std::size_t stageOf(GLenum type)
+{
+    std::size_t stage = 0;
+    while (stage < compositeStageCount && stageInfo[stage].type != type)
+        ++stage;
+    return stage;
+}
+
+// The whole file, or nothing (and the refusal logged) when it is missing,
+// unreadable or empty.
+std::optional<DataBuffer> readShaderFile(const std::string& fileName, std::string& log)
+{
+    std::optional<DataBuffer> source(std::in_place, fileName);
+    if (!source->isOk() || source->getLength() < 1) {
+        log += "Error loading shader from " + fileName + "\n";
+        source.reset();
+    }
+    return source;
+}
 
 // Info logs up to this size (terminating zero included) are fetched into a
 // buffer on the stack; only longer ones are allocated.
@@ -33,26 +65,21 @@ bool hasProgramBinaries()
 
 } // namespace
 
+GLuint ShaderProgram::* const ShaderProgram::stageFields[compositeStageCount] = {
+    &ShaderProgram::vertexShader, &ShaderProgram::fragmentShader, &ShaderProgram::geometryShader,
+    &ShaderProgram::tessControlShader, &ShaderProgram::tessEvalShader,
+};
+
 ShaderProgram::~ShaderProgram()
 {
     clear();
 }
 
+// The assignment's clear() finds nothing to delete in a new object, so it
+// makes no GL call here.
 ShaderProgram::ShaderProgram(ShaderProgram&& other) noexcept
-    : program(std::exchange(other.program, 0u)),
-      vertexShader(std::exchange(other.vertexShader, 0u)),
-      fragmentShader(std::exchange(other.fragmentShader, 0u)),
-      geometryShader(std::exchange(other.geometryShader, 0u)),
-      tessControlShader(std::exchange(other.tessControlShader, 0u)),
-      tessEvalShader(std::exchange(other.tessEvalShader, 0u)),
-      ok(std::exchange(other.ok, false)),
-      relink(std::exchange(other.relink, true)),
-      glError(std::move(other.glError)),
-      log(std::move(other.log)),
-      separate(std::exchange(other.separate, false))
 {
-    other.glError.clear();
-    other.log.clear();
+    *this = std::move(other);
 }
 
 ShaderProgram& ShaderProgram::operator=(ShaderProgram&& other) noexcept
@@ -60,17 +87,12 @@ ShaderProgram& ShaderProgram::operator=(ShaderProgram&& other) noexcept
     if (this != &other) {
         clear();
         program = std::exchange(other.program, 0u);
-        vertexShader = std::exchange(other.vertexShader, 0u);
-        fragmentShader = std::exchange(other.fragmentShader, 0u);
-        geometryShader = std::exchange(other.geometryShader, 0u);
-        tessControlShader = std::exchange(other.tessControlShader, 0u);
-        tessEvalShader = std::exchange(other.tessEvalShader, 0u);
+        for (GLuint ShaderProgram::*field : stageFields)
+            this->*field = std::exchange(other.*field, 0u);
         ok = std::exchange(other.ok, false);
         relink = std::exchange(other.relink, true);
-        glError = std::move(other.glError);
-        other.glError.clear();
-        log = std::move(other.log);
-        other.log.clear();
+        glError = std::exchange(other.glError, {});
+        log = std::exchange(other.log, {});
         separate = std::exchange(other.separate, false);
     }
     return *this;
@@ -80,12 +102,8 @@ ShaderProgram& ShaderProgram::operator=(ShaderProgram&& other) noexcept
 
 bool ShaderProgram::loadComposite(const std::string& fileName)
 {
-    DataBuffer text(fileName);
-    if (!text.isOk() || text.getLength() < 1) {
-        log += "Error loading shader from " + fileName + "\n";
-        return false;
-    }
-    return loadCompositeFromBuffer(&text);
+    std::optional<DataBuffer> text = readShaderFile(fileName, log);
+    return text && loadCompositeFromBuffer(&*text);
 }
 
 bool ShaderProgram::loadCompositeFromBuffer(DataBuffer* text)
@@ -101,7 +119,7 @@ bool ShaderProgram::loadCompositeFromBuffer(DataBuffer* text)
             continue;
         // A view of the section's bytes inside the text: nothing is copied.
         DataBuffer section(text->getPtr(range.start), range.end - range.start);
-        if (!loadShaderFromBuffer(&section, stageTypes[i]))
+        if (!loadShaderFromBuffer(&section, stageInfo[i].type))
             return false;
     }
     return link();
@@ -123,17 +141,8 @@ bool ShaderProgram::loadShader(const char* fileName, GLenum type)
 {
     if (fileName == nullptr)
         return false;
-    return loadStageFile(fileName, type);
-}
-
-bool ShaderProgram::loadStageFile(const std::string& fileName, GLenum type)
-{
-    DataBuffer source(fileName);
-    if (!source.isOk() || source.getLength() < 1) {
-        log += "Error loading shader from " + fileName + "\n";
-        return false;
-    }
-    return loadShaderFromBuffer(&source, type);
+    std::optional<DataBuffer> source = readShaderFile(fileName, log);
+    return source && loadShaderFromBuffer(&*source, type);
 }
 
 bool ShaderProgram::loadShaderFromBuffer(DataBuffer* source, GLenum type)
@@ -146,29 +155,8 @@ bool ShaderProgram::loadShaderFromBuffer(DataBuffer* source, GLenum type)
         return false;
 
     const GLuint shader = glCreateShader(type);
-    GLuint* field = nullptr;
-    switch (type) {
-    case GL_VERTEX_SHADER:
-        log += "Loading vertex shader.\n";
-        field = &vertexShader;
-        break;
-    case GL_FRAGMENT_SHADER:
-        log += "Loading fragment shader.\n";
-        field = &fragmentShader;
-        break;
-    case GL_GEOMETRY_SHADER:
-        log += "Loading geometry shader.\n";
-        field = &geometryShader;
-        break;
-    case GL_TESS_CONTROL_SHADER:
-        log += "Loading tesselation control shader.\n";
-        field = &tessControlShader;
-        break;
-    case GL_TESS_EVALUATION_SHADER:
-        log += "Loading tesselation evaluation shader.\n";
-        field = &tessEvalShader;
-        break;
-    default:
+    const std::size_t stage = stageOf(type);
+    if (stage == compositeStageCount) {
         log += "Unknown shader type.\n";
         // A type this class has no stage for (a compute shader on a newer
         // GL) may still have made an object; nobody would ever delete it.
@@ -176,7 +164,8 @@ bool ShaderProgram::loadShaderFromBuffer(DataBuffer* source, GLenum type)
             glDeleteShader(shader);
         return false;
     }
-    *field = shader;
+    log += stageInfo[stage].loadingLine;
+    this->*stageFields[stage] = shader;
 
     if (!compileShader(shader, source))
         return false;
@@ -299,10 +288,11 @@ void ShaderProgram::clear()
     // ever set up.
     if (program != 0)
         glDeleteProgram(program);
-    for (GLuint* shader : {&vertexShader, &fragmentShader, &geometryShader, &tessControlShader, &tessEvalShader}) {
-        if (*shader != 0)
-            glDeleteShader(*shader);
-        *shader = 0;
+    for (GLuint ShaderProgram::*field : stageFields) {
+        GLuint& shader = this->*field;
+        if (shader != 0)
+            glDeleteShader(shader);
+        shader = 0;
     }
     program = 0;
     ok = false;
@@ -321,20 +311,8 @@ bool ShaderProgram::isSupported()
 
 GLuint ShaderProgram::getShader(GLenum type) const
 {
-    switch (type) {
-    case GL_VERTEX_SHADER:
-        return vertexShader;
-    case GL_FRAGMENT_SHADER:
-        return fragmentShader;
-    case GL_GEOMETRY_SHADER:
-        return geometryShader;
-    case GL_TESS_CONTROL_SHADER:
-        return tessControlShader;
-    case GL_TESS_EVALUATION_SHADER:
-        return tessEvalShader;
-    default:
-        return 0;
-    }
+    const std::size_t stage = stageOf(type);
+    return stage < compositeStageCount ? this->*stageFields[stage] : 0;
 }
 
 // --- Two files, two buffers ------------------------------------------------
@@ -471,10 +449,11 @@ bool ShaderProgram::loadBinary(DataBuffer* binary, GLenum binaryFormat)
         return false;
     if (!hasProgramBinaries())
         return false;
-    if (binary == nullptr || binary->getLength() < 1)
+    if (binary == nullptr)
         return false;
     // What remains from the read position: for the unread buffer that
-    // callers pass, the whole binary, and never bytes past its end.
+    // callers pass, the whole binary, and never bytes past its end. An empty
+    // buffer, or one whose read failed (negative length), leaves nothing.
     const GLsizei remaining = binary->getLength() - binary->getPos();
     if (remaining < 1)
         return false;

@@ -42,6 +42,7 @@
 #include "framework/math/Mat3.h"
 #include "framework/math/Mat4.h"
 #include "framework/math/Vec.h"
+#include "framework/shaders/CompositeParser.h"
 
 #include <memory>
 #include <string>
@@ -210,8 +211,10 @@ public:
     const std::string& getGlError() const { return glError; }
 
 private:
-    bool loadStageFile(const std::string& fileName, GLenum type);
     void appendInfoLog(GLint length, bool ofProgram, GLuint id);
+
+    // The field of each stage's current shader, indexed by CompositeStage.
+    static GLuint ShaderProgram::* const stageFields[compositeStageCount];
 
     GLuint program = 0;
     GLuint vertexShader = 0;

@@ -4,10 +4,9 @@
 // `program`; none checks GL errors or writes to the log.
 #include "framework/shaders/ShaderProgram.h"
 
+#include "framework/buffers/BufferObject.h"
 #include "framework/shaders/NameList.h"
 #include "framework/util/GlQueries.h"
-
-#include <cstdint>
 
 namespace {
 
@@ -238,15 +237,10 @@ void ShaderProgram::transformFeedbacksVars(const char* names, GLenum bufferMode)
 bool ShaderProgram::setAttrPtr(const char* name, GLint components, GLsizei stride, GLint offset, GLenum type,
                                bool normalized)
 {
-    const GLint location = glGetAttribLocation(program, name);
+    const GLint location = locForAttrName(name);
     if (location < 0)
         return false;
-    const auto index = static_cast<GLuint>(location);
-    // The offset travels as the pointer argument: a byte offset into the
-    // buffer bound to GL_ARRAY_BUFFER.
-    glVertexAttribPointer(index, components, type, normalized ? GL_TRUE : GL_FALSE, stride,
-                          reinterpret_cast<const void*>(static_cast<std::intptr_t>(offset)));
-    glEnableVertexAttribArray(index);
+    BufferObject::setAttrPtr(static_cast<GLuint>(location), components, stride, offset, type, normalized);
     return true;
 }
 

@@ -209,6 +209,7 @@ TEST_F(BufferObjectTest, MovingHandsTheNameOver)
     EXPECT_EQ(moved.getTarget(), static_cast<GLenum>(GL_ARRAY_BUFFER));
     EXPECT_TRUE(moved.isOk());
     EXPECT_EQ(source.getId(), 0u); // NOLINT(bugprone-use-after-move): the moved-from state is the point
+    EXPECT_EQ(source.getTarget(), 0u);
     EXPECT_FALSE(source.isOk());
 
     BufferObject other;

@@ -386,22 +386,38 @@ TEST_F(CompositeBuild, MovingHandsTheObjectsOver)
     ShaderProgram source;
     ASSERT_TRUE(source.loadComposite(fixture("triangle.glsl")));
     const GLuint programId = source.getProgram();
+    const GLuint vertex = source.getShader(GL_VERTEX_SHADER);
+    const GLuint fragment = source.getShader(GL_FRAGMENT_SHADER);
     const std::string log = source.getLog();
 
     ShaderProgram moved(std::move(source));
     EXPECT_EQ(moved.getProgram(), programId);
+    EXPECT_EQ(moved.getShader(GL_VERTEX_SHADER), vertex);
+    EXPECT_EQ(moved.getShader(GL_FRAGMENT_SHADER), fragment);
     EXPECT_TRUE(moved.isOk());
+    EXPECT_FALSE(moved.needsRelink());
     EXPECT_EQ(moved.getLog(), log);
+    // The moved-from object is left as constructed.
     EXPECT_EQ(source.getProgram(), 0u); // NOLINT(bugprone-use-after-move): the moved-from state is the point
+    EXPECT_EQ(source.getShader(GL_VERTEX_SHADER), 0u);
+    EXPECT_EQ(source.getShader(GL_FRAGMENT_SHADER), 0u);
     EXPECT_FALSE(source.isOk());
+    EXPECT_TRUE(source.needsRelink());
+    EXPECT_EQ(source.getLog(), "");
 
     ShaderProgram target;
     ASSERT_TRUE(target.loadComposite(fixture("triangle.glsl")));
     const GLuint replaced = target.getProgram();
+    const GLuint replacedVertex = target.getShader(GL_VERTEX_SHADER);
     target = std::move(moved);
     EXPECT_EQ(glIsProgram(replaced), GL_FALSE) << "assignment clears what the target held";
+    EXPECT_EQ(glIsShader(replacedVertex), GL_FALSE);
     EXPECT_EQ(target.getProgram(), programId);
+    EXPECT_EQ(target.getShader(GL_FRAGMENT_SHADER), fragment);
+    EXPECT_EQ(target.getLog(), log);
     EXPECT_EQ(glIsProgram(programId), GL_TRUE);
+    EXPECT_EQ(glIsShader(vertex), GL_TRUE);
+    EXPECT_EQ(moved.getShader(GL_VERTEX_SHADER), 0u); // NOLINT(bugprone-use-after-move)
 }
 
 using StageBuild = GlTest;

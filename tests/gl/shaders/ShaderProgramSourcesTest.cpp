@@ -153,7 +153,20 @@ TEST_F(SeparableProgram, ReplacesTheProgramIdWithoutDeletingTheOlderOne)
 
 // --- Program binaries --------------------------------------------------------
 
-using ProgramBinary = GlTest;
+class ProgramBinary : public GlTest {
+protected:
+    // Builds the triangle program into `program` and saves its binary to
+    // `file`, its format to `format`.
+    void buildAndSave(ShaderProgram& program)
+    {
+        ASSERT_TRUE(program.loadComposite(fixture("triangle.glsl")));
+        ASSERT_TRUE(program.saveBinary(file.c_str(), &format));
+    }
+
+    ScratchDir dir;
+    const std::string file = dir.file("triangle.bin");
+    GLenum format = 0;
+};
 
 TEST_F(ProgramBinary, SavedBinaryLoadsIntoAnotherObjectAndDraws)
 {
@@ -161,12 +174,8 @@ TEST_F(ProgramBinary, SavedBinaryLoadsIntoAnotherObjectAndDraws)
     glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
     ASSERT_GE(formats, 1) << "the driver offers binaries only while its shader cache is on";
 
-    ScratchDir dir;
-    const std::string file = dir.file("triangle.bin");
-    GLenum format = 0;
     ShaderProgram source;
-    ASSERT_TRUE(source.loadComposite(fixture("triangle.glsl")));
-    ASSERT_TRUE(source.saveBinary(file.c_str(), &format));
+    ASSERT_NO_FATAL_FAILURE(buildAndSave(source));
     EXPECT_NE(format, 0u);
 
     GLint length = 0;
@@ -203,10 +212,6 @@ TEST_F(ProgramBinary, SavedBinaryLoadsIntoAnotherObjectAndDraws)
 
 TEST_F(ProgramBinary, NoLinkedProgramGivesNoBinaryAndNoFile)
 {
-    ScratchDir dir;
-    const std::string file = dir.file("none.bin");
-    GLenum format = 0;
-
     ShaderProgram fresh;
     EXPECT_EQ(fresh.getBinary(&format), nullptr);
     EXPECT_FALSE(fresh.saveBinary(file.c_str(), &format));
@@ -222,18 +227,13 @@ TEST_F(ProgramBinary, UnwritablePathIsReported)
 {
     ShaderProgram program;
     ASSERT_TRUE(program.loadComposite(fixture("triangle.glsl")));
-    GLenum format = 0;
     EXPECT_FALSE(program.saveBinary("/nonexistent-folder/x.bin", &format));
 }
 
 TEST_F(ProgramBinary, LoadingNeedsAnEarlierBuildsProgramObject)
 {
-    ScratchDir dir;
-    const std::string file = dir.file("triangle.bin");
-    GLenum format = 0;
     ShaderProgram source;
-    ASSERT_TRUE(source.loadComposite(fixture("triangle.glsl")));
-    ASSERT_TRUE(source.saveBinary(file.c_str(), &format));
+    ASSERT_NO_FATAL_FAILURE(buildAndSave(source));
 
     ShaderProgram fresh;
     DataBuffer binary(file);
@@ -259,7 +259,6 @@ TEST_F(ProgramBinary, ForeignBytesAreRejectedByTheGl)
 {
     ShaderProgram program;
     ASSERT_TRUE(program.loadComposite(fixture("triangle.glsl")));
-    GLenum format = 0;
     ASSERT_NE(program.getBinary(&format), nullptr);
 
     const std::string garbage(256, '\x5A');
@@ -271,12 +270,8 @@ TEST_F(ProgramBinary, ForeignBytesAreRejectedByTheGl)
 
 TEST_F(ProgramBinary, AReadBufferIsLoadedFromItsReadPositionOnly)
 {
-    ScratchDir dir;
-    const std::string file = dir.file("triangle.bin");
-    GLenum format = 0;
     ShaderProgram source;
-    ASSERT_TRUE(source.loadComposite(fixture("triangle.glsl")));
-    ASSERT_TRUE(source.saveBinary(file.c_str(), &format));
+    ASSERT_NO_FATAL_FAILURE(buildAndSave(source));
 
     // A junk byte in front, read past before loading: the GL gets what
     // follows the read position, counted to the end of the buffer (a block
@@ -294,12 +289,8 @@ TEST_F(ProgramBinary, AReadBufferIsLoadedFromItsReadPositionOnly)
 
 TEST_F(ProgramBinary, WithoutTheExtensionNothingIsRetrievedOrLoaded)
 {
-    ScratchDir dir;
-    const std::string file = dir.file("triangle.bin");
-    GLenum format = 0;
     ShaderProgram program;
-    ASSERT_TRUE(program.loadComposite(fixture("triangle.glsl")));
-    ASSERT_TRUE(program.saveBinary(file.c_str(), &format));
+    ASSERT_NO_FATAL_FAILURE(buildAndSave(program));
 
     GlewFlag noBinaries(__GLEW_ARB_get_program_binary, GL_FALSE);
     EXPECT_EQ(program.getBinary(&format), nullptr);
@@ -335,7 +326,6 @@ TEST_F(ProgramBinary, FailedAllocationGivesNoBinary)
     GLint length = 0;
     glGetProgramiv(program.getProgram(), GL_PROGRAM_BINARY_LENGTH, &length);
     ASSERT_GT(length, 0);
-    GLenum format = 0;
     allocationhook::failNextNothrowArrayOf(static_cast<std::size_t>(length));
     EXPECT_EQ(program.getBinary(&format), nullptr);
     EXPECT_FALSE(allocationhook::disarm()) << "the retrieval's own allocation was the one that failed";

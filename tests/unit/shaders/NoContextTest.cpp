@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -42,6 +43,15 @@ TEST(NoContext, EmptyWrappersAreMadeAndDestroyedWithoutAGlCall)
         vertexArray.destroy();
         program.clear();
         EXPECT_TRUE(program.needsRelink());
+
+        // Moving, whose assignment first clears the target, deletes nothing.
+        ShaderProgram movedProgram(std::move(program));
+        program = std::move(movedProgram);
+        VertexArrayObject movedVertexArray(std::move(vertexArray));
+        vertexArray = std::move(movedVertexArray);
+        BufferObject movedBuffer(std::move(buffer));
+        buffer = std::move(movedBuffer);
+        EXPECT_EQ(program.getProgram(), 0u);
     } // the destructors, in the demo's reverse order of construction
 }
 
