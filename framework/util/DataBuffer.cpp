@@ -1,5 +1,7 @@
 #include "framework/util/DataBuffer.h"
 
+#include "framework/util/FileWriting.h"
+
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -175,31 +177,11 @@ bool DataBuffer::getString(std::string& str, char terminator)
 
 bool DataBuffer::saveToFile(const char* name) const
 {
-    const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = utildetail::createForWriting(name);
     if (fd < 0)
         return false;
-
-    // write may take fewer bytes than asked (a full disk, a signal); keep
-    // going until everything is written and report any failure, so a
-    // truncated file is never reported as saved.
-    bool ok = true;
-    const uint8_t* next = data;
-    size_t left = (data != nullptr && length > 0) ? static_cast<size_t>(length) : 0;
-    while (left > 0) {
-        const ssize_t wrote = ::write(fd, next, left);
-        if (wrote < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        if (wrote == 0) {
-            ok = false;
-            break;
-        }
-        next += wrote;
-        left -= static_cast<size_t>(wrote);
-    }
+    const size_t count = (data != nullptr && length > 0) ? static_cast<size_t>(length) : 0;
+    bool ok = utildetail::writeAll(fd, data, count);
     // A close can be the first to report a deferred write error.
     if (::close(fd) != 0)
         ok = false;

@@ -43,6 +43,9 @@ bool isTessellationShaderSupported()
     return GLEW_ARB_tessellation_shader != 0;
 }
 
+// Asked by name, so the answer is whether the GL lists the extension; the
+// loader's flag can differ (with glewExperimental it also follows whether
+// the entry points resolved).
 bool isSeparateShaderObjectsSupported()
 {
     return glewGetExtension("GL_ARB_separate_shader_objects") != 0;

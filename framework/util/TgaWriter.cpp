@@ -1,29 +1,14 @@
 #include "framework/util/TgaWriter.h"
 
-#include <fcntl.h>
+#include "framework/util/FileWriting.h"
+
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace {
-
-// Writes all `count` bytes, resuming after interruptions and short writes.
-bool writeAll(int fd, const uint8_t* bytes, size_t count)
-{
-    while (count > 0) {
-        const ssize_t written = ::write(fd, bytes, count);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        count -= static_cast<size_t>(written);
-    }
-    return true;
-}
 
 void putLittleEndian16(uint8_t* at, int value)
 {
@@ -45,10 +30,10 @@ bool TgaWriter::write(const void* pixels, int width, int height, int bytesPerPix
     header[16] = static_cast<uint8_t>(bytesPerPixel * 8);
     header[17] = 0; // no alpha bits; origin at the lower left
 
-    const int fd = ::open(fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = utildetail::createForWriting(fileName);
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, header, sizeof header);
+    bool ok = utildetail::writeAll(fd, header, sizeof header);
 
     // The exchange happens in a row-sized copy, never in the caller's buffer.
     const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(bytesPerPixel);
@@ -62,7 +47,7 @@ bool TgaWriter::write(const void* pixels, int width, int height, int bytesPerPix
             for (size_t k = 3; k < static_cast<size_t>(bytesPerPixel); ++k)
                 row[i + k] = source[i + k];
         }
-        ok = writeAll(fd, row.data(), rowBytes);
+        ok = utildetail::writeAll(fd, row.data(), rowBytes);
     }
     // A failed close can be the first report of a failed write.
     if (::close(fd) != 0)

@@ -40,12 +40,8 @@ class GlErrorName : public ::testing::TestWithParam<ErrorNameCase> {};
 
 TEST_P(GlErrorName, NamesTheCode)
 {
-    const char* text = glErrorName(GetParam().error);
-    if (GetParam().text == nullptr) {
-        EXPECT_EQ(text, nullptr);
-    } else {
-        EXPECT_STREQ(text, GetParam().text);
-    }
+    // Two nulls compare equal here, a null and any text do not.
+    EXPECT_STREQ(glErrorName(GetParam().error), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, GlErrorName, ::testing::ValuesIn(errorNameCases),
@@ -130,11 +126,7 @@ TEST_P(GlFramebufferStatus, NamesTheStatusOfTheBoundFramebuffer)
     glDeleteFramebuffers(1, &framebuffer);
     const GLuint textureName = static_cast<GLuint>(texture);
     glDeleteTextures(1, &textureName);
-    if (GetParam().text == nullptr) {
-        EXPECT_EQ(text, nullptr);
-    } else {
-        EXPECT_STREQ(text, GetParam().text);
-    }
+    EXPECT_STREQ(text, GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Framebuffers, GlFramebufferStatus, ::testing::ValuesIn(framebufferCases),
@@ -226,9 +218,10 @@ protected:
 
     void expectPicture(const std::string& tga)
     {
-        ASSERT_EQ(std::filesystem::file_size(tga), 18u + 501u * 3u * 200u);
+        const size_t pixelBytes = size_t{width} * 3u * size_t{height};
+        ASSERT_EQ(std::filesystem::file_size(tga), 18u + pixelBytes);
         const std::vector<uint8_t> rgb = decode(tga);
-        ASSERT_EQ(rgb.size(), 501u * 3u * 200u);
+        ASSERT_EQ(rgb.size(), pixelBytes);
         // Corners, and both sides of the vertical edge on the top and bottom
         // rows: a row skew of one byte per row would shift the edge.
         EXPECT_TRUE(at(rgb, 0, 0) == upperLeft);

@@ -42,23 +42,46 @@ TEST_F(GlQueries, PendingErrorsDoNotTurnTheVersionIntoTheFallback)
     EXPECT_NO_GL_ERROR();
 }
 
+struct Feature {
+    const char* extension;
+    GLboolean* loaderFlag; // what the loader found; null when the check asks the GL's list by name
+    bool (*check)();
+    bool listed; // the GL must name the extension in its own list
+};
+
+// Geometry shaders are core since 3.2; the loader resolves the
+// GL_EXT_geometry_shader4 entry points on any 3.2+ context, listed or not.
+const Feature features[] = {
+    {"GL_ARB_tessellation_shader", &__GLEW_ARB_tessellation_shader, isTessellationShaderSupported, true},
+    {"GL_ARB_separate_shader_objects", nullptr, isSeparateShaderObjectsSupported, true},
+    {"GL_EXT_geometry_shader4", &__GLEW_EXT_geometry_shader4, isGeometryShaderSupported, false},
+};
+
 TEST_F(GlQueries, FeaturesListedByTheGlAreReported)
 {
     const auto listed = listedExtensions();
-    struct Feature {
-        const char* extension;
-        bool (*check)();
-    } const features[] = {
-        {"GL_ARB_tessellation_shader", isTessellationShaderSupported},
-        {"GL_ARB_separate_shader_objects", isSeparateShaderObjectsSupported},
-    };
     for (const Feature& f : features) {
-        ASSERT_TRUE(listed.count(f.extension)) << f.extension << " is not offered by this driver";
+        if (f.listed) {
+            ASSERT_TRUE(listed.count(f.extension)) << f.extension << " is not offered by this driver";
+        }
         EXPECT_TRUE(f.check()) << f.extension;
     }
-    // Geometry shaders are core since 3.2; the loader resolves the
-    // GL_EXT_geometry_shader4 entry points on any 3.2+ context.
-    EXPECT_TRUE(isGeometryShaderSupported());
+}
+
+// An answer taken from the loader is its finding for that one extension:
+// with the finding cleared the feature is reported missing, so a check that
+// always says yes, or reads another extension's finding, shows.
+TEST_F(GlQueries, EachFeatureFollowsTheLoadersFindingForItsExtension)
+{
+    for (const Feature& f : features) {
+        if (f.loaderFlag == nullptr)
+            continue;
+        const GLboolean found = *f.loaderFlag;
+        *f.loaderFlag = GL_FALSE;
+        const bool reported = f.check();
+        *f.loaderFlag = found;
+        EXPECT_FALSE(reported) << f.extension;
+    }
 }
 
 struct LimitCase {

@@ -459,11 +459,7 @@ struct OversizeCase {
     off_t size;
 };
 
-class DataBufferOversize : public ::testing::TestWithParam<OversizeCase> {
-protected:
-    void SetUp() override { ASSERT_TRUE(scratch.ok()); }
-    ScratchDir scratch;
-};
+class DataBufferOversize : public DataBufferFile, public ::testing::WithParamInterface<OversizeCase> {};
 
 // Sparse files, so nothing of their size is written or allocated: a length
 // that does not fit the signed 32-bit count must be refused, not wrapped.
