@@ -44,17 +44,17 @@ void solve(benchmark::State& state, Spectrum spectrum)
     }
 }
 
-} // namespace
-
-void eigenPeerDouble(const double a[3][3], double v[3][3], double d[3])
+// Both peers of EigenPeer.h, for Scalar = double and float.
+template <typename Scalar>
+void eigenPeer(const Scalar a[3][3], Scalar v[3][3], Scalar d[3])
 {
-    Eigen::Matrix3d m;
+    Eigen::Matrix<Scalar, 3, 3> m;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             m(i, j) = a[i][j];
         }
     }
-    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver(m);
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix<Scalar, 3, 3>> solver(m);
     for (int i = 0; i < 3; ++i) {
         d[i] = solver.eigenvalues()(i);
         for (int k = 0; k < 3; ++k) {
@@ -63,21 +63,16 @@ void eigenPeerDouble(const double a[3][3], double v[3][3], double d[3])
     }
 }
 
+} // namespace
+
+void eigenPeerDouble(const double a[3][3], double v[3][3], double d[3])
+{
+    eigenPeer(a, v, d);
+}
+
 void eigenPeerFloat(const float a[3][3], float v[3][3], float d[3])
 {
-    Eigen::Matrix3f m;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            m(i, j) = a[i][j];
-        }
-    }
-    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3f> solver(m);
-    for (int i = 0; i < 3; ++i) {
-        d[i] = solver.eigenvalues()(i);
-        for (int k = 0; k < 3; ++k) {
-            v[i][k] = solver.eigenvectors()(i, k);
-        }
-    }
+    eigenPeer(a, v, d);
 }
 
 void registerEigenBenchmarks()

@@ -14,6 +14,10 @@ namespace {
 
 constexpr int kN = 3;
 
+// The convergence tolerance of the QL iteration, relative to the size of
+// the tridiagonal form: 2^-52, the spacing of doubles at 1.
+constexpr double kEps = 0x1p-52;
+
 using Matrix = double[kN][kN];
 using Vector = double[kN];
 
@@ -163,7 +167,7 @@ inline void tridiagonalize(Matrix& v, Vector& d, Vector& e)
 // The iteration for eigenvalue L once the small sub-diagonal element has
 // been found at M (> L); M stays fixed while the rounds repeat.
 template <int L, int M>
-inline void iterate(Matrix& v, Vector& d, Vector& e, double& f, double tst1, double eps)
+inline void iterate(Matrix& v, Vector& d, Vector& e, double& f, double tst1)
 {
     do {
         // Compute the implicit shift.
@@ -218,12 +222,12 @@ inline void iterate(Matrix& v, Vector& d, Vector& e, double& f, double tst1, dou
         d[L] = c * p;
 
         // Check for convergence; a NaN ends the loop.
-    } while (std::fabs(e[L]) > eps * tst1);
+    } while (std::fabs(e[L]) > kEps * tst1);
 }
 
 // Step 3 of the procedure for eigenvalue L.
 template <int L>
-inline void deflate(Matrix& v, Vector& d, Vector& e, double& f, double& tst1, double eps)
+inline void deflate(Matrix& v, Vector& d, Vector& e, double& f, double& tst1)
 {
     // tst1 becomes the larger of itself and the new size, a NaN winning as
     // in the original.
@@ -232,19 +236,19 @@ inline void deflate(Matrix& v, Vector& d, Vector& e, double& f, double& tst1, do
         tst1 = size;
     }
     // Find a small sub-diagonal element: the first index from L with
-    // |e[m]| <= eps * tst1. e[2] is zero, but a NaN fails every comparison,
+    // |e[m]| <= kEps * tst1. e[2] is zero, but a NaN fails every comparison,
     // so the search is bounded by the index rather than by finding it.
     if constexpr (L == 0) {
-        if (!(std::fabs(e[0]) <= eps * tst1)) {
-            if (std::fabs(e[1]) <= eps * tst1) {
-                iterate<0, 1>(v, d, e, f, tst1, eps);
+        if (!(std::fabs(e[0]) <= kEps * tst1)) {
+            if (std::fabs(e[1]) <= kEps * tst1) {
+                iterate<0, 1>(v, d, e, f, tst1);
             } else {
-                iterate<0, 2>(v, d, e, f, tst1, eps);
+                iterate<0, 2>(v, d, e, f, tst1);
             }
         }
     } else if constexpr (L == 1) {
-        if (!(std::fabs(e[1]) <= eps * tst1)) {
-            iterate<1, 2>(v, d, e, f, tst1, eps);
+        if (!(std::fabs(e[1]) <= kEps * tst1)) {
+            iterate<1, 2>(v, d, e, f, tst1);
         }
     }
     // For L = 2 the search stops at once: m = L, nothing to iterate.
@@ -262,10 +266,9 @@ inline void tridiagonalQL(Matrix& v, Vector& d, Vector& e)
 
     double f = 0.0;
     double tst1 = 0.0;
-    const double eps = std::pow(2.0, -52.0);
-    deflate<0>(v, d, e, f, tst1, eps);
-    deflate<1>(v, d, e, f, tst1, eps);
-    deflate<2>(v, d, e, f, tst1, eps);
+    deflate<0>(v, d, e, f, tst1);
+    deflate<1>(v, d, e, f, tst1);
+    deflate<2>(v, d, e, f, tst1);
 
     // Sort eigenvalues and corresponding vectors.
 #pragma GCC unroll 3

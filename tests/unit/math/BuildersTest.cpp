@@ -342,7 +342,6 @@ TEST(YawPitchRollTest, RecoversEveryAngleOfAGrid)
 {
     // Yaw strictly inside (-π/2, π/2), pitch and roll over a full turn
     // including ±π; angles are compared modulo a full turn.
-    int checked = 0;
     for (int iy = -15; iy <= 15; ++iy) {
         const float yaw = static_cast<float>(iy) * 0.1f; // |yaw| <= 1.5
         const double c = std::cos(static_cast<double>(yaw));
@@ -358,11 +357,9 @@ TEST(YawPitchRollTest, RecoversEveryAngleOfAGrid)
                 ASSERT_LE(angleGap(a.z, roll), tolerance) << yaw << " " << pitch << " " << roll;
                 // Both overloads read the same elements the same way.
                 ASSERT_TRUE(identicalBits(yawPitchRoll(Mat3(m)), a));
-                ++checked;
             }
         }
     }
-    EXPECT_EQ(checked, 31 * 17 * 17);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,39 +4,14 @@
 #include "HostileKernels.h"
 #include "MathTestSupport.h"
 
+#define KERNELS_SUFFIX Reference
+#include "HostileKernels.inc"
+
 #include <cmath>
 
 namespace {
 
 using namespace mathtest;
-
-// The documented element order, written out here under the project's own
-// flags (no contraction, no fast-math).
-KernelResults reference(const Mat4& a, const Mat4& b, const Vec4& v)
-{
-    KernelResults r;
-    for (int row = 0; row < 4; ++row) {
-        const float* ar = a.m + 4 * row;
-        for (int c = 0; c < 4; ++c) {
-            r.product.m[4 * row + c] =
-                ((ar[0] * b.m[c] + ar[1] * b.m[4 + c]) + ar[2] * b.m[8 + c]) + ar[3] * b.m[12 + c];
-            r.squared.m[4 * row + c] =
-                ((ar[0] * a.m[c] + ar[1] * a.m[4 + c]) + ar[2] * a.m[8 + c]) + ar[3] * a.m[12 + c];
-        }
-    }
-    float out[4];
-    for (int row = 0; row < 4; ++row) {
-        const float* ar = a.m + 4 * row;
-        out[row] = ((ar[0] * v.x + ar[1] * v.y) + ar[2] * v.z) + ar[3] * v.w;
-    }
-    r.vector = Vec4(out[0], out[1], out[2], out[3]);
-    for (int row = 0; row < 3; ++row) {
-        const float* ar = a.m + 4 * row;
-        out[row] = ((ar[0] * v.x + ar[1] * v.y) + ar[2] * v.z) + ar[3];
-    }
-    r.point = Vec3(out[0], out[1], out[2]);
-    return r;
-}
 
 bool same(const KernelResults& x, const KernelResults& y)
 {
@@ -77,7 +52,9 @@ TEST_P(HostileFlags, InlineProductsMatchTheDocumentedOrder)
         v.y = rng.uniform(-8, 8);
         v.z = rng.uniform(-8, 8);
         v.w = rng.uniform(-8, 8);
-        const KernelResults expected = reference(a, b, v);
+        // The documented element order: the plain loops of the hostile
+        // files, compiled here under the project's own flags.
+        const KernelResults expected = naiveKernelsReference(a, b, v);
         ASSERT_TRUE(same(c.library(a, b, v), expected)) << "round " << i;
         naiveDiffers += same(c.naive(a, b, v), expected) ? 0 : 1;
     }

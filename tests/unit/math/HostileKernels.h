@@ -16,6 +16,9 @@ struct KernelResults {
     Vec3 point;   // a * (v.x, v.y, v.z)
 };
 
+// Under the project's own flags (HostileFlagsTest.cpp).
+KernelResults libraryKernelsReference(const Mat4& a, const Mat4& b, const Vec4& v);
+KernelResults naiveKernelsReference(const Mat4& a, const Mat4& b, const Vec4& v);
 KernelResults libraryKernelsBaseline(const Mat4& a, const Mat4& b, const Vec4& v);
 KernelResults naiveKernelsBaseline(const Mat4& a, const Mat4& b, const Vec4& v);
 #if defined(MATH_TEST_FMA_KERNELS)

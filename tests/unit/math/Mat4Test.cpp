@@ -215,7 +215,6 @@ TEST(Mat4Test, CompoundOperatorsReturnTheTarget)
     EXPECT_EQ(&(m -= kCounting), &m);
     EXPECT_EQ(&(m *= 2.0f), &m);
     EXPECT_EQ(&(m /= 2.0f), &m);
-    EXPECT_EQ(&(m = kCounting), &m);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #pragma once
 
 // Helpers shared by the maths tests: readable printing of the types, exact
-// and ulp-bounded comparisons, a reproducible generator of inputs.
+// and tolerance-bounded comparisons, a reproducible generator of inputs.
 
 #include "framework/math/Eigen3x3.h"
 #include "framework/math/Mat3.h"
@@ -12,11 +12,9 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <iomanip>
 #include <ostream>
-#include <sstream>
 #include <string>
 
 // gtest finds these through argument-dependent lookup (global namespace).
@@ -68,16 +66,6 @@ inline bool sameValue(float a, float b)
     return (std::isnan(a) && std::isnan(b)) || a == b;
 }
 
-// Distance in units in the last place between two finite floats.
-inline int64_t ulpDistance(float a, float b)
-{
-    auto ordered = [](float x) {
-        const int64_t u = static_cast<int64_t>(bitsOf(x));
-        return (u & 0x80000000) ? 0x80000000 - u : u;
-    };
-    return std::llabs(ordered(a) - ordered(b));
-}
-
 inline ::testing::AssertionResult floatsMatch(const float* actual, const float* expected, int n,
     bool (*same)(float, float))
 {
@@ -87,19 +75,6 @@ inline ::testing::AssertionResult floatsMatch(const float* actual, const float* 
                    << "element " << i << " is " << std::setprecision(9) << actual[i] << " ("
                    << std::hexfloat << actual[i] << "), expected " << std::defaultfloat
                    << expected[i] << " (" << std::hexfloat << expected[i] << ")";
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
-inline ::testing::AssertionResult floatsWithinUlps(const float* actual, const float* expected,
-    int n, int64_t ulps)
-{
-    for (int i = 0; i < n; ++i) {
-        if (ulpDistance(actual[i], expected[i]) > ulps) {
-            return ::testing::AssertionFailure()
-                   << "element " << i << " is " << std::setprecision(9) << actual[i]
-                   << ", expected " << expected[i] << " within " << ulps << " ulp";
         }
     }
     return ::testing::AssertionSuccess();
@@ -137,12 +112,6 @@ template <typename T>
 ::testing::AssertionResult identicalBits(const T& actual, const T& expected)
 {
     return floatsMatch(actual, expected, floatCount<T>(), sameBits);
-}
-
-template <typename T>
-::testing::AssertionResult withinUlps(const T& actual, const T& expected, int64_t ulps)
-{
-    return floatsWithinUlps(actual, expected, floatCount<T>(), ulps);
 }
 
 template <typename T>
