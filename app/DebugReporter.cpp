@@ -36,10 +36,8 @@ const char* lookUp(const char* const (&names)[N], GLenum value, GLenum first, co
     return index < N ? names[index] : fallback;
 }
 
-const char* const separator =
-    "-----------------------------------------------------------------------------------";
-static_assert(sizeof("-----------------------------------------------------------------------------------") == 84,
-              "the separator is 83 hyphens");
+const char separator[] = "-----------------------------------------------------------------------------------";
+static_assert(sizeof separator == 84, "the separator is 83 hyphens");
 
 } // namespace
 

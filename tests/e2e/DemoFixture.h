@@ -3,22 +3,15 @@
 // per test. Without Xvfb the tests are skipped, except when CI is set: then
 // they fail, so they never silently not run.
 
+#include "CiMode.h"
 #include "DemoProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 inline constexpr double startSeconds = 30;
 inline constexpr double exitSeconds = 15;
-
-inline bool inCi()
-{
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && *ci != '\0' && std::strcmp(ci, "0") != 0 && std::strcmp(ci, "false") != 0;
-}
 
 class Demo : public ::testing::Test {
 protected:

@@ -90,9 +90,6 @@ public:
     std::string standardOutput() const;
     std::string standardError() const;
 
-    Display* display() const { return connection; }
-    Window window() const { return demoWindow; }
-
 private:
     const XServer& server;
     Display* connection = nullptr;

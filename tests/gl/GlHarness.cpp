@@ -1,12 +1,11 @@
 #include "GlHarness.h"
 
+#include "CiMode.h"
 #include "GlContext.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <string>
 
 namespace {
@@ -21,25 +20,6 @@ Context& theContext()
 {
     static Context context;
     return context;
-}
-
-// Debug messages may arrive on a driver thread; the mutex keeps the record
-// consistent.
-std::mutex messagesMutex;
-std::vector<GlDebugMessage> messages;
-
-void GLAPIENTRY recordDebugMessage(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length,
-                                   const GLchar* text, const void*)
-{
-    std::lock_guard<std::mutex> lock(messagesMutex);
-    messages.push_back({source, type, id, severity,
-                        length >= 0 ? std::string(text, static_cast<size_t>(length)) : std::string(text)});
-}
-
-bool inCi()
-{
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && *ci != '\0' && std::strcmp(ci, "0") != 0 && std::strcmp(ci, "false") != 0;
 }
 
 class GlEnvironment : public ::testing::Environment {
@@ -60,8 +40,6 @@ public:
         if (c.failure.empty()) {
             // Whatever the loader left pending is not a test's business.
             drainGlErrors();
-            if (GLEW_ARB_debug_output)
-                glDebugMessageCallbackARB(recordDebugMessage, nullptr);
         } else {
             std::fprintf(stderr, "GL test harness: %s\n", c.failure.c_str());
         }
@@ -82,21 +60,6 @@ public:
 
 } // namespace
 
-Display* GlTest::display()
-{
-    return theContext().gl.display();
-}
-
-Window GlTest::window()
-{
-    return theContext().gl.window();
-}
-
-const std::vector<GlDebugMessage>& GlTest::debugMessages()
-{
-    return messages;
-}
-
 void GlTest::SetUp()
 {
     const Context& c = theContext();
@@ -108,8 +71,6 @@ void GlTest::SetUp()
         }
     }
     drainGlErrors();
-    std::lock_guard<std::mutex> lock(messagesMutex);
-    messages.clear();
 }
 
 void GlTest::TearDown()

@@ -11,40 +11,18 @@
 // with the reason, except when the environment variable CI is set: there a
 // missing context fails every GL test, so they can never silently not run.
 // Every GlTest ends by checking that no GL error is pending: a test that
-// provokes an error must read it (glGetError, or expectGlError) itself.
+// provokes an error must read it (glGetError, or EXPECT_GL_ERROR) itself.
 
 #include <GL/glew.h>
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
-
-// Xlib's own declarations of these two, so that this header does not drag
-// Xlib's macros (None, Bool, Status...) into every test.
-typedef struct _XDisplay Display;
-typedef unsigned long Window;
-
-struct GlDebugMessage {
-    GLenum source;
-    GLenum type;
-    GLuint id;
-    GLenum severity;
-    std::string text;
-};
 
 class GlTest : public ::testing::Test {
 public:
     static constexpr int windowWidth = 640;
     static constexpr int windowHeight = 480;
-
-    // The X connection and the window the context draws to (for tests that
-    // resize it or read it back).
-    static Display* display();
-    static Window window();
-
-    // Debug messages the driver reported since the test started.
-    static const std::vector<GlDebugMessage>& debugMessages();
 
 protected:
     void SetUp() override;

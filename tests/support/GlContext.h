@@ -23,9 +23,6 @@ public:
     std::string create(int width, int height, const char* title);
     void destroy();
 
-    Display* display() const { return display_; }
-    Window window() const { return window_; }
-
 private:
     Display* display_ = nullptr;
     Window window_ = 0;
