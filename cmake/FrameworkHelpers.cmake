@@ -34,7 +34,8 @@ endfunction()
 # label, so `ctest -L gl` selects the tests that need the real driver.
 # GL tests get the harness main (a real context, see tests/gl/GlHarness.h);
 # the others get gtest_main. Fixture files are found through
-# FRAMEWORK_TEST_DATA_DIR, never through the working directory. PREFIX goes
+# FRAMEWORK_TEST_DATA_DIR, never through the working directory; files a test
+# writes go to a ScratchDir (tests/support/ScratchDir.h). PREFIX goes
 # in front of every test name, for a program that runs the same test cases
 # as another one under different conditions.
 function(framework_add_test name)
@@ -43,7 +44,8 @@ function(framework_add_test name)
         message(FATAL_ERROR "framework_add_test(${name}): LABEL is required")
     endif()
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE ${T_LIBS})
+    # Every test may write scratch files (tests/support/ScratchDir.h).
+    target_link_libraries(${name} PRIVATE ${T_LIBS} framework_test_files)
     if(T_LABEL STREQUAL "gl")
         target_link_libraries(${name} PRIVATE framework_gl_harness)
     else()

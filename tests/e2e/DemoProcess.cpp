@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -29,22 +28,6 @@ using Clock = std::chrono::steady_clock;
 void pause(double seconds)
 {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string makeTempDir(const char* prefix)
-{
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/" + prefix + "XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        return {};
-    return pattern;
 }
 
 // Exec with the test's environment plus `extra` ("NAME=value", later ones win).
@@ -145,20 +128,16 @@ DemoProcess::~DemoProcess()
     }
     if (connection != nullptr)
         XCloseDisplay(connection);
-    if (!workDir.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(workDir, ignored);
-    }
 }
 
 std::string DemoProcess::start(const Options& options)
 {
-    workDir = makeTempDir("demo-e2e-");
-    if (workDir.empty())
+    workDir.emplace("demo-e2e-");
+    if (!workDir->ok())
         return "cannot make a temporary folder";
-    outPath = workDir + "/stdout.txt";
-    errPath = workDir + "/stderr.txt";
-    const std::string runDir = workDir + "/run";
+    outPath = workDir->file("stdout.txt");
+    errPath = workDir->file("stderr.txt");
+    const std::string runDir = workDir->file("run");
     std::filesystem::create_directory(runDir);
     if (!options.shaderFile.empty())
         std::filesystem::copy_file(options.shaderFile, runDir + "/1.glsl");
@@ -262,7 +241,7 @@ DemoProcess::Picture DemoProcess::capture()
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(connection, demoWindow, &attributes))
         return picture;
-    const std::string raw = workDir + "/capture.rgb";
+    const std::string raw = workDir->file("capture.rgb");
     const std::string command = "DISPLAY=" + server.displayName() + " import -window " +
                                 std::to_string(demoWindow) + " -depth 8 'rgb:" + raw + "' 2>&1";
     if (std::system(command.c_str()) != 0)

@@ -6,6 +6,9 @@
 // tests run in parallel without seeing each other's windows and never open
 // windows on the desktop of whoever runs the tests.
 
+#include "ScratchDir.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,7 +99,9 @@ private:
     Window demoWindow = 0;
     int pid = -1;
     int status = -1;
-    std::string workDir;
+    // The demo's output files and its working folder; removed after the
+    // destructor has ended the demo.
+    std::optional<ScratchDir> workDir;
     std::string outPath;
     std::string errPath;
 };

@@ -1,4 +1,5 @@
 #include "GlHarness.h"
+#include "ScratchDir.h"
 
 #include "framework/util/GlDiagnostics.h"
 
@@ -6,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -158,9 +157,7 @@ protected:
         GlTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        std::string pattern = (std::filesystem::temp_directory_path() / "screenshot-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        ASSERT_TRUE(dir.ok());
         drawPicture();
     }
 
@@ -169,8 +166,6 @@ protected:
         glDisable(GL_SCISSOR_TEST);
         glDrawBuffer(GL_BACK);
         glReadBuffer(GL_BACK);
-        if (!dir.empty())
-            std::filesystem::remove_all(dir);
         GlTest::TearDown();
     }
 
@@ -200,14 +195,14 @@ protected:
     // -auto-orient).
     std::vector<uint8_t> decode(const std::string& tga)
     {
-        const std::string raw = (dir / "decoded.rgb").string();
+        const std::string raw = dir.file("decoded.rgb");
         const std::string command = "convert '" + tga + "' -auto-orient -depth 8 'rgb:" + raw + "' 2>&1";
         if (std::system(command.c_str()) != 0) {
             ADD_FAILURE() << "ImageMagick could not decode the file (" << command << ")";
             return {};
         }
-        std::ifstream in(raw, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string bytes = readFile(raw);
+        return {bytes.begin(), bytes.end()};
     }
 
     static Rgb at(const std::vector<uint8_t>& rgb, int x, int yFromTop)
@@ -236,12 +231,12 @@ protected:
         EXPECT_TRUE(at(rgb, 249, 100) == lowerLeft);
     }
 
-    std::filesystem::path dir;
+    ScratchDir dir{"screenshot-test-"};
 };
 
 TEST_F(Screenshot, SavesTheFrontBufferUnskewedAndReadableByAnIndependentDecoder)
 {
-    const std::string file = (dir / "shot.tga").string();
+    const std::string file = dir.file("shot.tga");
     ASSERT_TRUE(saveScreenshot(file.c_str(), width, height));
     expectPicture(file);
     GLint readBuffer = 0;
@@ -259,7 +254,7 @@ TEST_F(Screenshot, RestoresTheCallersPackState)
     glPixelStorei(GL_PACK_SKIP_PIXELS, 2);
     glPixelStorei(GL_PACK_SKIP_ROWS, 3);
 
-    const std::string file = (dir / "state.tga").string();
+    const std::string file = dir.file("state.tga");
     ASSERT_TRUE(saveScreenshot(file.c_str(), width, height));
 
     GLint alignment = 0, rowLength = 0, skipPixels = 0, skipRows = 0, bound = 0;
@@ -286,7 +281,7 @@ TEST_F(Screenshot, RestoresTheCallersPackState)
 
 TEST_F(Screenshot, SizesThatCannotBeSavedAreRefusedWithoutAFile)
 {
-    const std::string file = (dir / "none.tga").string();
+    const std::string file = dir.file("none.tga");
     EXPECT_FALSE(saveScreenshot(file.c_str(), 0, 10));
     EXPECT_FALSE(saveScreenshot(file.c_str(), 10, -1));
     // About 3.5e18 bytes: no allocation can succeed.

@@ -2,10 +2,11 @@
 
 #include "CiMode.h"
 #include "GlContext.h"
+#include "ScratchDir.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 struct Context {
     GlContext gl;
     std::string failure; // empty when the context is usable
-    std::filesystem::path shaderCacheDir;
+    std::optional<ScratchDir> shaderCache;
 };
 
 Context& theContext()
@@ -30,11 +31,9 @@ public:
         // Keep Mesa's shader cache (which program binaries need) away from the
         // user's home, in a folder of this run; a caller's choice wins.
         if (std::getenv("MESA_SHADER_CACHE_DIR") == nullptr) {
-            char pattern[] = "/tmp/gl-test-shader-cache-XXXXXX";
-            if (mkdtemp(pattern) != nullptr) {
-                c.shaderCacheDir = pattern;
-                setenv("MESA_SHADER_CACHE_DIR", pattern, 1);
-            }
+            c.shaderCache.emplace("gl-test-shader-cache-");
+            if (c.shaderCache->ok())
+                setenv("MESA_SHADER_CACHE_DIR", c.shaderCache->path().c_str(), 1);
         }
         c.failure = c.gl.create(GlTest::windowWidth, GlTest::windowHeight, "GL test harness");
         if (c.failure.empty()) {
@@ -49,12 +48,8 @@ public:
     {
         Context& c = theContext();
         c.gl.destroy();
-        if (!c.shaderCacheDir.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(c.shaderCacheDir, ignored);
-        }
+        c.shaderCache.reset();
         c.failure = "the test environment has been torn down";
-        c.shaderCacheDir.clear();
     }
 };
 

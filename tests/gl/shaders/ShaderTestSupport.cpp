@@ -1,8 +1,6 @@
 #include "ShaderTestSupport.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
+#include <cstddef>
 
 namespace shadertest {
 
@@ -53,41 +51,6 @@ std::vector<GLuint> attachedShaders(GLuint program)
         glGetAttachedShaders(program, count, &written, shaders.data());
     shaders.resize(static_cast<std::size_t>(written));
     return shaders;
-}
-
-ScratchDir::ScratchDir()
-{
-    char pattern[] = "/tmp/shader-test-XXXXXX";
-    if (mkdtemp(pattern) != nullptr)
-        dir = pattern;
-}
-
-ScratchDir::~ScratchDir()
-{
-    std::error_code ignored;
-    if (!dir.empty())
-        std::filesystem::remove_all(dir, ignored);
-}
-
-std::string ScratchDir::write(const char* name, const std::string& bytes) const
-{
-    const std::string path = file(name);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    return path;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::string bytes;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char chunk[4096];
-        std::size_t got = 0;
-        while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-            bytes.append(chunk, got);
-        std::fclose(f);
-    }
-    return bytes;
 }
 
 WorkingDir::WorkingDir(const std::filesystem::path& dir) : previous(std::filesystem::current_path())

@@ -1,8 +1,10 @@
 #pragma once
 // Shared pieces of the ShaderProgram GL tests: GLSL sources, fixture paths,
-// a scratch folder, and small readers of what the GL holds.
+// and small readers of what the GL holds. Scratch folders come from
+// ScratchDir.h.
 
 #include "GlHarness.h"
+#include "ScratchDir.h"
 
 #include <filesystem>
 #include <string>
@@ -80,24 +82,6 @@ private:
     GLboolean saved;
 };
 
-// A folder of its own for a test, removed with everything in it.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const std::filesystem::path& path() const { return dir; }
-    std::string file(const char* name) const { return (dir / name).string(); }
-    // Writes `bytes` exactly (binary mode) and returns the file's path.
-    std::string write(const char* name, const std::string& bytes) const;
-
-private:
-    std::filesystem::path dir;
-};
-
-std::string readFile(const std::string& path);
 
 // Makes `dir` the working directory for the object's lifetime.
 class WorkingDir {

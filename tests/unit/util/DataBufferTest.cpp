@@ -1,12 +1,12 @@
 #include "framework/util/DataBuffer.h"
 
+#include "ScratchDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <random>
@@ -52,21 +52,6 @@ std::vector<std::string> readAllLines(DataBuffer& buffer, char terminator)
     return lines;
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    std::string bytes(static_cast<size_t>(in.tellg()), '\0');
-    in.seekg(0);
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // The byte-at-a-time rule for reading up to a terminator, kept deliberately
 // naive as the reference the bulk search must agree with.
 bool referenceGetString(const std::string& bytes, int32_t& pos, std::string& str, char terminator)
@@ -84,36 +69,10 @@ bool referenceGetString(const std::string& bytes, int32_t& pos, std::string& str
     return true;
 }
 
-// A fresh directory per test for files that the tests write.
-class ScratchDir {
-public:
-    ScratchDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "databuffer-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            dir = pattern;
-    }
-    ~ScratchDir()
-    {
-        if (!dir.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(dir, ignored);
-        }
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-    bool ok() const { return !dir.empty(); }
-
-private:
-    std::string dir;
-};
-
 class DataBufferFile : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(scratch.ok()); }
-    ScratchDir scratch;
+    ScratchDir scratch{"databuffer-"};
 };
 
 // ---------------------------------------------------------------- type
@@ -465,7 +424,7 @@ class DataBufferOversize : public DataBufferFile, public ::testing::WithParamInt
 // that does not fit the signed 32-bit count must be refused, not wrapped.
 TEST_P(DataBufferOversize, IsRefusedWithoutAllocating)
 {
-    const std::string name = scratch.path("big.bin");
+    const std::string name = scratch.file("big.bin");
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     const int truncated = ::ftruncate(fd, GetParam().size);
@@ -485,9 +444,9 @@ TEST_P(DataBufferOversize, IsRefusedWithoutAllocating)
 // again, with a marker in the last byte; the block itself is allocated.
 TEST(DataBufferLargeFile, LargestLengthIsReadWhole)
 {
-    ScratchDir scratch;
+    ScratchDir scratch{"databuffer-"};
     ASSERT_TRUE(scratch.ok());
-    const std::string name = scratch.path("largest.bin");
+    const std::string name = scratch.file("largest.bin");
     const off_t size = std::numeric_limits<int32_t>::max();
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
@@ -588,7 +547,7 @@ TEST_F(DataBufferFile, SaveWritesAllBytesWhateverThePosition)
     DataBuffer buffer(text, 14);
     std::string line;
     ASSERT_TRUE(buffer.getString(line, '\n'));
-    const std::string name = scratch.path("out.txt");
+    const std::string name = scratch.file("out.txt");
     ASSERT_TRUE(buffer.saveToFile(name.c_str()));
     EXPECT_EQ(readFile(name), "line 1\nline 2\n");
     EXPECT_EQ(buffer.getPos(), 7) << "saving does not move the read position";
@@ -596,8 +555,7 @@ TEST_F(DataBufferFile, SaveWritesAllBytesWhateverThePosition)
 
 TEST_F(DataBufferFile, SaveReplacesALongerFile)
 {
-    const std::string name = scratch.path("out.txt");
-    writeFile(name, "0123456789");
+    const std::string name = scratch.write("out.txt", "0123456789");
     DataBuffer buffer("abc", 3);
     ASSERT_TRUE(buffer.saveToFile(name.c_str()));
     EXPECT_EQ(readFile(name), "abc");
@@ -607,7 +565,7 @@ TEST_F(DataBufferFile, SavedFileIsWritableAndReadsBackByteForByte)
 {
     DataBuffer original(kDataDir + "/all-bytes.bin");
     ASSERT_TRUE(original.isOk());
-    const std::string name = scratch.path("copy.bin");
+    const std::string name = scratch.file("copy.bin");
     ASSERT_TRUE(original.saveToFile(name.c_str()));
 
     struct stat st {};
@@ -621,8 +579,7 @@ TEST_F(DataBufferFile, SavedFileIsWritableAndReadsBackByteForByte)
 
 TEST_F(DataBufferFile, EmptyBufferSavesAnEmptyFile)
 {
-    const std::string name = scratch.path("empty.bin");
-    writeFile(name, "old content");
+    const std::string name = scratch.write("empty.bin", "old content");
     DataBuffer buffer(kDataDir + "/empty.txt");
     ASSERT_TRUE(buffer.saveToFile(name.c_str()));
     EXPECT_EQ(readFile(name), "");
@@ -631,7 +588,7 @@ TEST_F(DataBufferFile, EmptyBufferSavesAnEmptyFile)
 TEST_F(DataBufferFile, SaveFailsWhenTheFileCannotBeOpened)
 {
     DataBuffer buffer("abc", 3);
-    EXPECT_FALSE(buffer.saveToFile(scratch.path("missing-dir/out.txt").c_str()));
+    EXPECT_FALSE(buffer.saveToFile(scratch.file("missing-dir/out.txt").c_str()));
     EXPECT_FALSE(buffer.saveToFile(kDataDir.c_str())) << "a directory is not a file to write";
 }
 

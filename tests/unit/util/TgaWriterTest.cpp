@@ -1,12 +1,12 @@
 #include "framework/util/TgaWriter.h"
 
+#include "ScratchDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,23 +14,15 @@ namespace {
 
 class TgaWriterTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tga-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    std::string path(const char* name) const { return (dir / name).string(); }
+    void SetUp() override { ASSERT_TRUE(dir.ok()); }
 
     static std::vector<uint8_t> readAll(const std::string& file)
     {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string bytes = readFile(file);
+        return {bytes.begin(), bytes.end()};
     }
 
-    std::filesystem::path dir;
+    ScratchDir dir{"tga-test-"};
 };
 
 // A 3 x 2 RGB image whose six pixels all differ, so a swapped channel, a
@@ -71,7 +63,7 @@ class TgaHeader : public TgaWriterTest, public ::testing::WithParamInterface<Hea
 
 TEST_P(TgaHeader, FieldIsLittleEndianWithItsValue)
 {
-    const std::string file = path("h.tga");
+    const std::string file = dir.file("h.tga");
     ASSERT_TRUE(TgaWriter().write(rgbPixels.data(), 3, 2, 3, file.c_str()));
     const std::vector<uint8_t> bytes = readAll(file);
     ASSERT_GE(bytes.size(), 18u);
@@ -87,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, TgaHeader, ::testing::ValuesIn(headerFields),
 
 TEST_F(TgaWriterTest, PixelsFollowTheHeaderAsBlueGreenRedInTheCallersRowOrder)
 {
-    const std::string file = path("p.tga");
+    const std::string file = dir.file("p.tga");
     ASSERT_TRUE(TgaWriter().write(rgbPixels.data(), 3, 2, 3, file.c_str()));
     const std::vector<uint8_t> bytes = readAll(file);
     const std::vector<uint8_t> expected = {
@@ -101,7 +93,7 @@ TEST_F(TgaWriterTest, PixelsFollowTheHeaderAsBlueGreenRedInTheCallersRowOrder)
 TEST_F(TgaWriterTest, FourBytePixelsKeepTheirFourthByte)
 {
     const std::vector<uint8_t> rgba = {1, 2, 3, 4, 5, 6, 7, 8};
-    const std::string file = path("a.tga");
+    const std::string file = dir.file("a.tga");
     ASSERT_TRUE(TgaWriter().write(rgba.data(), 2, 1, 4, file.c_str()));
     const std::vector<uint8_t> bytes = readAll(file);
     ASSERT_EQ(bytes.size(), 18u + 8u);
@@ -112,7 +104,7 @@ TEST_F(TgaWriterTest, FourBytePixelsKeepTheirFourthByte)
 TEST_F(TgaWriterTest, LeavesTheCallersPixelsSoASecondWriteGivesTheSameFile)
 {
     std::vector<uint8_t> pixels = rgbPixels;
-    const std::string first = path("1.tga"), second = path("2.tga");
+    const std::string first = dir.file("1.tga"), second = dir.file("2.tga");
     ASSERT_TRUE(TgaWriter().write(pixels.data(), 3, 2, 3, first.c_str()));
     EXPECT_EQ(pixels, rgbPixels);
     ASSERT_TRUE(TgaWriter().write(pixels.data(), 3, 2, 3, second.c_str()));
@@ -121,8 +113,7 @@ TEST_F(TgaWriterTest, LeavesTheCallersPixelsSoASecondWriteGivesTheSameFile)
 
 TEST_F(TgaWriterTest, ReplacesAnExistingFile)
 {
-    const std::string file = path("r.tga");
-    std::ofstream(file) << std::string(1000, 'x');
+    const std::string file = dir.write("r.tga", std::string(1000, 'x'));
     ASSERT_TRUE(TgaWriter().write(rgbPixels.data(), 3, 2, 3, file.c_str()));
     EXPECT_EQ(std::filesystem::file_size(file), 18u + rgbPixels.size());
 }
@@ -130,7 +121,7 @@ TEST_F(TgaWriterTest, ReplacesAnExistingFile)
 TEST_F(TgaWriterTest, LargestExpressibleWidthIsWritten)
 {
     const std::vector<uint8_t> row(65535u * 3u, 7);
-    const std::string file = path("wide.tga");
+    const std::string file = dir.file("wide.tga");
     ASSERT_TRUE(TgaWriter().write(row.data(), 65535, 1, 3, file.c_str()));
     const std::vector<uint8_t> bytes = readAll(file);
     ASSERT_EQ(bytes.size(), 18u + row.size());
@@ -164,7 +155,7 @@ TEST_P(TgaRefused, ReturnsFalseAndWritesNoFile)
 {
     const Refused& r = GetParam();
     const std::vector<uint8_t> pixels(1u << 20, 0);
-    const std::string file = path("refused.tga");
+    const std::string file = dir.file("refused.tga");
     EXPECT_FALSE(TgaWriter().write(pixels.data(), r.width, r.height, r.bytesPerPixel, file.c_str()));
     EXPECT_FALSE(std::filesystem::exists(file));
 }
@@ -174,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Images, TgaRefused, ::testing::ValuesIn(refusedImages),
 
 TEST_F(TgaWriterTest, AFileThatCannotBeCreatedIsReported)
 {
-    const std::string file = path("missing-folder/x.tga");
+    const std::string file = dir.file("missing-folder/x.tga");
     EXPECT_FALSE(TgaWriter().write(rgbPixels.data(), 3, 2, 3, file.c_str()));
 }
 
