@@ -345,8 +345,14 @@ DemoOutput parseDemoOutput(const std::string& text)
         out.blocksBeforeVersion.push_back({fields[0], fields[1], fields[2], fields[3], fields[4]});
         i += 6;
     }
-    const size_t versionEnd = text.find('\n', text.find("GLSL Version: "));
-    if (!out.glslVersionLine.empty() && versionEnd != std::string::npos)
-        out.afterVersion = text.substr(versionEnd + 1);
+    if (!out.glslVersionLine.empty()) {
+        // What follows the version line's own line feed (none when it ends
+        // the text without one).
+        size_t consumed = 0;
+        for (size_t k = 0; k <= i; ++k)
+            consumed += lines[k].size() + 1;
+        if (consumed <= text.size())
+            out.afterVersion = text.substr(consumed);
+    }
     return out;
 }
