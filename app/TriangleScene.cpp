@@ -4,10 +4,12 @@
 
 #include <cstdio>
 
-#include "framework/buffers/BufferObject.h"
-#include "framework/buffers/VertexArrayObject.h"
-#include "framework/math/Mat4.h"
-#include "framework/shaders/ShaderProgram.h"
+#include <verglas/buffers/BufferObject.h>
+#include <verglas/buffers/VertexArrayObject.h>
+#include <verglas/math/Mat4.h>
+#include <verglas/shaders/ShaderProgram.h>
+
+using namespace verglas;
 
 namespace {
 

@@ -17,7 +17,9 @@
 
 #include "app/DebugReporter.h"
 #include "app/TriangleScene.h"
-#include "framework/util/GlQueries.h"
+#include <verglas/gl/GlQueries.h>
+
+using namespace verglas;
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Linked into every executable of a sanitized build (FRAMEWORK_SANITIZE):
+// Linked into every executable of a sanitized build (VERGLAS_SANITIZE):
 // the runtime options and the leak suppressions travel with the binary.
 //
 // The suppressions cover only memory that the GL driver allocates and never

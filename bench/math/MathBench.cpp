@@ -10,9 +10,9 @@
 #include "BenchInputs.h"
 #include "EigenPeer.h"
 
-#include "framework/math/Eigen3x3.h"
-#include "framework/math/Mat3.h"
-#include "framework/math/Mat4.h"
+#include <verglas/math/Eigen3x3.h>
+#include <verglas/math/Mat3.h>
+#include <verglas/math/Mat4.h>
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +23,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+using namespace verglas;
 
 void registerGlmBenchmarks();
 #if defined(MATH_BENCH_BASELINE_ISA_GLM)

@@ -1,14 +1,16 @@
 // Splitting composite text into stage ranges, without any GL: bytes per
 // second over 1 MiB of shader text with a section header every few dozen
 // lines.
-#include "framework/shaders/CompositeParser.h"
+#include <verglas/composite/CompositeParser.h>
 
-#include "framework/util/DataBuffer.h"
+#include <verglas/util/DataBuffer.h>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
+
+using namespace verglas;
 
 namespace {
 

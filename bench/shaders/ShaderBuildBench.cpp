@@ -12,9 +12,9 @@
 // The driver's shader cache would turn every build after the first into a
 // cache lookup; unless the caller chose otherwise, the cache is disabled so
 // each iteration measures a real compile and link.
-#include "framework/shaders/CompositeParser.h"
-#include "framework/shaders/ShaderProgram.h"
-#include "framework/util/DataBuffer.h"
+#include <verglas/composite/CompositeParser.h>
+#include <verglas/shaders/ShaderProgram.h>
+#include <verglas/util/DataBuffer.h>
 
 #include "GlContext.h"
 
@@ -27,6 +27,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+using namespace verglas;
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the same bytes: the walk should cost little more than finding the line
 // feeds. Both report bytes per second; the byte-at-a-time loop shows what
 // the bulk search saves.
-#include "framework/util/DataBuffer.h"
+#include <verglas/util/DataBuffer.h>
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+using namespace verglas;
 
 namespace {
 

@@ -2,15 +2,17 @@
 // plain reading of the format, and checks the rules every layout must keep
 // whatever the bytes: ranges inside the text, each body right after a header
 // of its own stage, ending at a line end, with no header inside it.
-#include "framework/shaders/CompositeParser.h"
+#include <verglas/composite/CompositeParser.h>
 
-#include "framework/util/StringUtils.h"
+#include <verglas/util/StringUtils.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
+
+using namespace verglas;
 
 namespace {
 

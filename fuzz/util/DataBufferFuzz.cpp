@@ -8,7 +8,7 @@
 // Input layout: the first byte's low three bits give the length (1 to 8) of
 // a script at the start; the rest is the buffer. Each script byte, taken in
 // turn until the buffer is at its end, names one operation.
-#include "framework/util/DataBuffer.h"
+#include <verglas/util/DataBuffer.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -19,6 +19,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+using namespace verglas;
 
 namespace {
 

@@ -5,12 +5,14 @@
 //
 // The whole input is one string; its two halves are also joined as a
 // directory and a file name.
-#include "framework/util/StringUtils.h"
+#include <verglas/util/StringUtils.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+using namespace verglas;
 
 namespace {
 

@@ -150,7 +150,7 @@ TEST_F(Demo, WithoutAShaderFileEndsWithStatusTwoAndTheBuildLog)
 TEST_F(Demo, AShaderThatDoesNotCompileEndsWithStatusTwoAndTheCompilersLog)
 {
     DemoProcess::Options options;
-    options.shaderFile = FRAMEWORK_TEST_DATA_DIR "/e2e/does-not-compile.glsl";
+    options.shaderFile = VERGLAS_TEST_DATA_DIR "/e2e/does-not-compile.glsl";
     EXPECT_EQ(runToEnd(options), 2) << demo.standardError();
     const DemoOutput out = parseDemoOutput(demo.standardOutput());
     expectNormalStartup(out);

@@ -1,7 +1,8 @@
 #include "GlHarness.h"
 #include "ScratchDir.h"
 
-#include "framework/util/GlDiagnostics.h"
+#include <verglas/gl/GlErrors.h>
+#include <verglas/gl/Screenshot.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+using namespace verglas;
 
 namespace {
 

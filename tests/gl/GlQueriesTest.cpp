@@ -1,9 +1,11 @@
 #include "GlHarness.h"
 
-#include "framework/util/GlQueries.h"
+#include <verglas/gl/GlQueries.h>
 
 #include <set>
 #include <string>
+
+using namespace verglas;
 
 namespace {
 

@@ -11,7 +11,7 @@
 // false and path() is empty.
 class ScratchDir {
 public:
-    explicit ScratchDir(const char* prefix = "framework-test-");
+    explicit ScratchDir(const char* prefix = "verglas-test-");
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;

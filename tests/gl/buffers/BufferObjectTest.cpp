@@ -1,7 +1,7 @@
 #include "GlHarness.h"
 
-#include "framework/buffers/BufferObject.h"
-#include "framework/buffers/VertexArrayObject.h"
+#include <verglas/buffers/BufferObject.h>
+#include <verglas/buffers/VertexArrayObject.h>
 
 #include <array>
 #include <cstdint>
@@ -9,6 +9,8 @@
 #include <numeric>
 #include <type_traits>
 #include <utility>
+
+using namespace verglas;
 
 namespace {
 

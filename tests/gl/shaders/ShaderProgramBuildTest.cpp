@@ -2,12 +2,14 @@
 // GL error check, on the real driver.
 #include "ShaderTestSupport.h"
 
-#include "framework/shaders/ShaderProgram.h"
-#include "framework/util/DataBuffer.h"
+#include <verglas/shaders/ShaderProgram.h>
+#include <verglas/util/DataBuffer.h>
 
 #include <string>
 #include <type_traits>
 #include <utility>
+
+using namespace verglas;
 
 using namespace shadertest;
 

@@ -2,13 +2,15 @@
 // varyings and the tessellation defaults, read back from the real driver.
 #include "ShaderTestSupport.h"
 
-#include "framework/shaders/ShaderProgram.h"
-#include "framework/util/DataBuffer.h"
+#include <verglas/shaders/ShaderProgram.h>
+#include <verglas/util/DataBuffer.h>
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+using namespace verglas;
 
 using namespace shadertest;
 

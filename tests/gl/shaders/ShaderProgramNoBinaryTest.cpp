@@ -3,11 +3,13 @@
 // although it still lists GL_ARB_get_program_binary.
 #include "ShaderTestSupport.h"
 
-#include "framework/shaders/ShaderProgram.h"
-#include "framework/util/DataBuffer.h"
+#include <verglas/shaders/ShaderProgram.h>
+#include <verglas/util/DataBuffer.h>
 
 #include <filesystem>
 #include <string>
+
+using namespace verglas;
 
 using namespace shadertest;
 

@@ -3,14 +3,16 @@
 #include "AllocationHook.h"
 #include "ShaderTestSupport.h"
 
-#include "framework/shaders/ShaderProgram.h"
-#include "framework/util/DataBuffer.h"
+#include <verglas/shaders/ShaderProgram.h>
+#include <verglas/util/DataBuffer.h>
 
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+using namespace verglas;
 
 using namespace shadertest;
 

@@ -12,7 +12,7 @@
 
 namespace shadertest {
 
-inline const std::string kFixtureDir = std::string(FRAMEWORK_TEST_DATA_DIR) + "/shaders";
+inline const std::string kFixtureDir = std::string(VERGLAS_TEST_DATA_DIR) + "/shaders";
 
 inline std::string fixture(const char* name)
 {

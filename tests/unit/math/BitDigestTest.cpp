@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <limits>
 
+using namespace verglas;
+
 namespace {
 
 using namespace mathtest;

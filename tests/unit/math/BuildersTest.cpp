@@ -1,11 +1,13 @@
 #include "MathTestSupport.h"
 
-#include "framework/math/MathInternal.h"
+#include "MathInternal.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+
+using namespace verglas;
 
 namespace {
 
@@ -86,14 +88,14 @@ TEST(PerspectiveTest, FIsTheLibraryQuotientRoundedOnceForEveryHalfAngle)
     for (uint32_t u = begin - 2000; u <= end + 2000; u += (u < begin || u > end) ? 1 : 61) {
         float h;
         std::memcpy(&h, &u, sizeof h);
-        ASSERT_TRUE(sameBits(mathdetail::reciprocalTangent(h), libraryRoute(h)))
+        ASSERT_TRUE(sameBits(detail::reciprocalTangent(h), libraryRoute(h)))
             << std::hexfloat << h;
         ++checked;
     }
     EXPECT_GT(checked, 1000000);
     for (float h : {0.0f, -0.0f, -0.5f, 1.5707964f, 1.58f, 3.0f, 1e30f, 1e-30f, 0x1p-149f,
              std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
-        EXPECT_TRUE(sameBits(mathdetail::reciprocalTangent(h), libraryRoute(h))) << h;
+        EXPECT_TRUE(sameBits(detail::reciprocalTangent(h), libraryRoute(h))) << h;
     }
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace verglas;
+
 namespace {
 
 using namespace mathtest;

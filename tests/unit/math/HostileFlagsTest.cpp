@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+using namespace verglas;
+
 namespace {
 
 using namespace mathtest;

@@ -7,7 +7,11 @@
 // products with plain unprotected loops, the control that shows the flags
 // do change results when nothing protects the arithmetic.
 
-#include "framework/math/Mat4.h"
+#include <verglas/math/Mat4.h>
+
+using verglas::Mat4;
+using verglas::Vec3;
+using verglas::Vec4;
 
 struct KernelResults {
     Mat4 product; // a * b

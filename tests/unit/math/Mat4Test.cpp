@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+using namespace verglas;
+
 namespace {
 
 using namespace mathtest;

@@ -3,10 +3,10 @@
 // Helpers shared by the maths tests: readable printing of the types, exact
 // and tolerance-bounded comparisons, a reproducible generator of inputs.
 
-#include "framework/math/Eigen3x3.h"
-#include "framework/math/Mat3.h"
-#include "framework/math/Mat4.h"
-#include "framework/math/Vec.h"
+#include <verglas/math/Eigen3x3.h>
+#include <verglas/math/Mat3.h>
+#include <verglas/math/Mat4.h>
+#include <verglas/math/Vec.h>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,9 @@
 #include <ostream>
 #include <string>
 
-// gtest finds these through argument-dependent lookup (global namespace).
+// gtest finds these through argument-dependent lookup, so they live in the
+// types' namespace.
+namespace verglas {
 inline void printFloats(std::ostream* os, const float* v, int n, int perRow)
 {
     *os << std::setprecision(9) << "(";
@@ -29,8 +31,11 @@ inline void PrintTo(const Vec3& v, std::ostream* os) { printFloats(os, v, 3, 3);
 inline void PrintTo(const Vec4& v, std::ostream* os) { printFloats(os, v, 4, 4); }
 inline void PrintTo(const Mat3& m, std::ostream* os) { printFloats(os, m, 9, 3); }
 inline void PrintTo(const Mat4& m, std::ostream* os) { printFloats(os, m, 16, 4); }
+} // namespace verglas
 
 namespace mathtest {
+
+using namespace verglas;
 
 // Names each generated test after its case.
 template <typename Case>

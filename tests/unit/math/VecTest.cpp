@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace verglas;
+
 namespace {
 
 using namespace mathtest;

@@ -1,11 +1,13 @@
-#include "framework/shaders/CompositeParser.h"
+#include <verglas/composite/CompositeParser.h>
 
-#include "framework/util/DataBuffer.h"
+#include <verglas/util/DataBuffer.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
+
+using namespace verglas;
 
 namespace {
 

@@ -1,10 +1,12 @@
-#include "framework/shaders/NameList.h"
+#include <verglas/composite/NameList.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 #include <vector>
+
+using namespace verglas;
 
 namespace {
 

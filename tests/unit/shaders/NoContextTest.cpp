@@ -1,15 +1,17 @@
 // The wrappers before any GL context exists, as globals of the demo are:
 // in this program the extension loader is never initialised, so each of its
 // entry points is a null pointer and any GL call would crash the test.
-#include "framework/buffers/BufferObject.h"
-#include "framework/buffers/VertexArrayObject.h"
-#include "framework/shaders/ShaderProgram.h"
-#include "framework/util/DataBuffer.h"
+#include <verglas/buffers/BufferObject.h>
+#include <verglas/buffers/VertexArrayObject.h>
+#include <verglas/shaders/ShaderProgram.h>
+#include <verglas/util/DataBuffer.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
+
+using namespace verglas;
 
 namespace {
 

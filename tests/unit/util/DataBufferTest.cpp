@@ -1,4 +1,4 @@
-#include "framework/util/DataBuffer.h"
+#include <verglas/util/DataBuffer.h>
 
 #include "ScratchDir.h"
 
@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace verglas;
+
 namespace {
 
 // Names each generated test after its case.
@@ -27,7 +29,7 @@ std::string caseName(const ::testing::TestParamInfo<Case>& param)
     return param.param.name;
 }
 
-const std::string kDataDir = std::string(FRAMEWORK_TEST_DATA_DIR) + "/util";
+const std::string kDataDir = std::string(VERGLAS_TEST_DATA_DIR) + "/util";
 
 // Reads lines until getString reports the end, checking on every call that
 // the position only moves forward, stays within the length, and that a line

@@ -1,8 +1,10 @@
-#include "framework/util/StringUtils.h"
+#include <verglas/util/StringUtils.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+using namespace verglas;
 
 namespace {
 
@@ -13,7 +15,7 @@ std::string caseName(const ::testing::TestParamInfo<Case>& param)
     return param.param.name;
 }
 
-const std::string kDataDir = std::string(FRAMEWORK_TEST_DATA_DIR) + "/util";
+const std::string kDataDir = std::string(VERGLAS_TEST_DATA_DIR) + "/util";
 
 using Transform = std::string (*)(const std::string&);
 

@@ -1,4 +1,4 @@
-#include "framework/util/TgaWriter.h"
+#include <verglas/util/TgaWriter.h>
 
 #include "ScratchDir.h"
 
@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+using namespace verglas;
 
 namespace {
 

@@ -1,0 +1,24 @@
+#pragma once
+// Saving what the GL drew as a picture file. Needs a current context on the
+// calling thread.
+
+#pragma GCC visibility push(default)
+namespace verglas {
+
+// Saves the lower-left width x height pixels of the front buffer as an RGB
+// TGA file (TgaWriter), rows unskewed whatever the width. The front buffer
+// stays selected for reading (glReadBuffer) afterwards; the caller's pixel
+// pack state (alignment, row length, skips, pack buffer) is restored.
+// Returns false when the size is not positive, too large to allocate, or the
+// file cannot be written.
+//
+// What the front buffer holds is the driver's business. Mesa's software
+// rasteriser under Xvfb, for one, gives black for the front buffer of a
+// double-buffered window after a swap, although the window shows the
+// picture and the back buffer still holds it. On such a driver either draw
+// the picture into the front buffer (glDrawBuffer(GL_FRONT), then glFinish)
+// before saving, or read the back buffer yourself before swapping.
+bool saveScreenshot(const char* fileName, int width, int height);
+
+} // namespace verglas
+#pragma GCC visibility pop

@@ -1,0 +1,236 @@
+#pragma once
+// One GLSL program object, its shader objects (one per programmable stage)
+// and a plain-text log of every build step.
+//
+// Building. The usual way is a composite shader file (format in
+// CompositeParser.h): loadComposite() reads it, compiles the stages that it
+// holds in the fixed order vertex, fragment, geometry, tessellation control,
+// tessellation evaluation - whatever their order in the file - and links.
+// Each section is compiled straight from the file's bytes. A program can also
+// be built one stage at a time (loadShader...() then link()), from two files,
+// as a separable single-stage program, or restored from a program binary.
+//
+// The log only grows: every step, GL error name and GL info log is appended,
+// and the caller decides whether to show it (getLog()). Nothing is printed,
+// nothing is thrown; operations answer false, null or -1. The log texts are
+// fixed, spelling included ("Link successfull", "tesselation").
+//
+// Ownership. The object owns the program and the shader objects whose ids it
+// holds; clear() and the destructor delete them. Shaders stay attached until
+// deleted. Loading a stage that already has a shader replaces the stage's id:
+// the older shader stays attached and is no longer owned. A second build
+// without clear() therefore links two shaders per stage, which usually fails;
+// rebuild after clear(). A separable program replaces the program id the same
+// way, without deleting the older program.
+//
+// The constructor makes no GL call, so an object may exist before a context
+// (as a global); clear() deletes only ids that are not 0, so an object that
+// never built anything makes no GL call when it is destroyed. Every other
+// operation but getLog() and the state accessors needs the context current
+// on the calling thread. Uniform and attribute operations act on the bound program, as the
+// GL calls do: bind() first.
+//
+// Matrices (Mat4, Mat3) are stored row-major and are uploaded in their
+// storage order with the GL's transpose flag set; the raw 16-float overload
+// expects the GL's own column-major order and is uploaded untransposed.
+//
+// Not copyable (a copy would delete the same GL objects twice); movable, the
+// moved-from object left as constructed (its log moved away too).
+
+#include <GL/glew.h>
+
+#include <verglas/math/Mat3.h>
+#include <verglas/math/Mat4.h>
+#include <verglas/math/Vec.h>
+#include <verglas/composite/CompositeParser.h>
+
+#include <memory>
+#include <string>
+
+#pragma GCC visibility push(default)
+namespace verglas {
+
+class DataBuffer;
+
+class ShaderProgram {
+public:
+    ShaderProgram() = default;
+    ~ShaderProgram();
+
+    ShaderProgram(const ShaderProgram&) = delete;
+    ShaderProgram& operator=(const ShaderProgram&) = delete;
+    ShaderProgram(ShaderProgram&& other) noexcept;
+    ShaderProgram& operator=(ShaderProgram&& other) noexcept;
+
+    // --- Building from composite text -------------------------------------
+
+    // Reads the file whole and builds from it. A missing or empty file logs
+    // "Error loading shader from <name>" and makes no GL call.
+    bool loadComposite(const std::string& fileName);
+    // Builds from the text in `text` from its read position (it is read to
+    // its end). Each stage's section is compiled from a view of its bytes.
+    bool loadCompositeFromBuffer(DataBuffer* text);
+    // Builds from `text` including its terminating zero byte, which thus ends
+    // the last section's source (and spoils a header on the last line).
+    bool loadCompositeFromString(const std::string& text);
+
+    // --- One stage at a time ----------------------------------------------
+
+    // Compiles one stage's source of GL type `type` and attaches it,
+    // creating the program object first if there is none.
+    bool loadShader(const char* fileName, GLenum type);
+    bool loadShaderFromBuffer(DataBuffer* source, GLenum type);
+    // Compiles the whole of `source` into shader `shader`; the shader's info
+    // log is appended whether it compiled or not.
+    bool compileShader(GLuint shader, DataBuffer* source);
+    bool link();
+
+    void bind();
+    void unbind();
+
+    // Reads one GL error; when there is one, its name goes to glError and to
+    // the log and the answer is false. Further pending errors stay.
+    bool checkGlError();
+    // Append the GL info log of a program or shader to the log.
+    void loadProgramLog(GLuint programId);
+    void loadShaderLog(GLuint shaderId);
+
+    std::string getLog() const { return log; }
+    // Deletes the GL objects, resets the ids, ok false, relink true; the log,
+    // glError and separate stay.
+    void clear();
+
+    // True when the GL offers GLSL: the four old GLSL extensions, or a GL of
+    // version 2.0 or later, where GLSL is core (a core-profile context lists
+    // none of those extensions).
+    static bool isSupported();
+
+    // --- Other program sources --------------------------------------------
+
+    // Vertex and fragment files; `fragmentFile` may be null. An unusable
+    // vertex file is logged and the build goes on without it; an unusable
+    // fragment file is logged and makes the answer false.
+    bool loadProgram(const char* vertexFile, const char* fragmentFile = nullptr);
+    bool loadProgramFromBuffers(DataBuffer* vertexSource, DataBuffer* fragmentSource);
+    // A separable single-stage program from one source (glCreateShaderProgramv).
+    // True when the GL made a program object, even one whose source failed:
+    // the errors are in the log. Does not test for the GL feature.
+    bool loadSeparate(GLenum type, DataBuffer* source);
+    bool loadSeparateFromFile(GLenum type, const std::string& fileName);
+
+    bool getLinkStatus();
+    // The linked program's binary, with its format stored through
+    // `binaryFormat`; null when there is no linked program, no binary support
+    // or no memory.
+    std::unique_ptr<DataBuffer> getBinary(GLenum* binaryFormat);
+    // Writes exactly the binary's bytes (no header; the format goes to the
+    // caller) to `fileName`.
+    bool saveBinary(const char* fileName, GLenum* binaryFormat);
+    // Loads a binary into the program object that an earlier build on this
+    // object made; true when the GL then reports the program linked.
+    bool loadBinary(DataBuffer* binary, GLenum binaryFormat);
+    bool loadBinaryFromFile(const char* fileName, GLenum binaryFormat);
+
+    // --- Uniforms ---------------------------------------------------------
+    // The name forms look the location up on every call and answer false,
+    // setting nothing, for a name that is not an active uniform. The location
+    // forms call the GL without a test and answer true, except setTexture,
+    // which answers false for a negative location.
+
+    bool setUniformVector(const char* name, const Vec4& value);
+    bool setUniformVector(GLint location, const Vec4& value);
+    bool setUniformVector(const char* name, const Vec3& value);
+    bool setUniformVector(GLint location, const Vec3& value);
+    bool setUniformVector(const char* name, const Vec2& value);
+    bool setUniformVector(GLint location, const Vec2& value);
+    bool setUniformFloat(const char* name, float value);
+    bool setUniformFloat(GLint location, float value);
+    bool setUniformInt(const char* name, GLint value);
+    bool setUniformInt(GLint location, GLint value);
+    bool setUniformUInt(const char* name, GLuint value);
+    bool setUniformUInt(GLint location, GLuint value);
+    bool setUniformMatrix(const char* name, const Mat4& value);
+    bool setUniformMatrix(const char* name, const Mat3& value);
+    // 16 floats in the GL's column-major order.
+    bool setUniformMatrix(const char* name, const float* value);
+    bool setTexture(const char* name, GLint unit);
+    bool setTexture(GLint location, GLint unit);
+
+    // The uniform's first four float components, those it does not have 0;
+    // (0, 0, 0, 0) for a missing name.
+    Vec4 getUniformVector(const char* name);
+
+    // --- Lookups and interface queries (the GL's answers, passed through) --
+
+    GLint locForUniformName(const char* name);
+    GLint locForAttrName(const char* name);
+    GLuint indexForUniformBlock(const char* name); // GL_INVALID_INDEX when missing
+    GLint uniformBlockSize(GLuint blockIndex);
+    GLint uniformBlockBinding(GLuint blockIndex);
+    GLint uniformBlockActiveUniforms(GLuint blockIndex);
+    // Offset and size of the block member `name`; false, writing nothing,
+    // when it is missing. The block index is not needed (uniform names are
+    // unique in a program) and is ignored.
+    bool getUniformBlockMember(GLuint blockIndex, const char* name, GLint* offset, GLint* size);
+    void bindUniformBlockTo(GLuint blockIndex, GLuint bindingPoint);
+
+    // These declarations take effect at the next link; they set relink.
+    bool bindFragOut(const char* name, GLuint colorNumber);
+    bool bindFragOutIndexed(const char* name, GLuint colorNumber, GLuint index);
+    // Varying names separated by any runs of blanks, commas and semicolons;
+    // any length and any number of names.
+    void transformFeedbacksVars(const char* names, GLenum bufferMode);
+
+    // Describes the active attribute `name` from the bound array buffer (a
+    // byte offset into it) in the bound vertex array and enables it; false,
+    // doing nothing, when the name is not an active attribute.
+    bool setAttrPtr(const char* name, GLint components, GLsizei stride, GLint offset, GLenum type,
+                    bool normalized);
+
+    // 0 when the GL rejects the query (for instance without such a stage).
+    GLint getGeometryInputType();
+    GLint getGeometryOutputType();
+    GLint getGeometryVerticesOut();
+    GLint getTessControlOutputVertices();
+
+    // Default tessellation levels (4 outer, 2 inner); nothing happens on a GL
+    // without tessellation shaders.
+    static void setPatchOuterLevel(const float* levels);
+    static void setPatchInnerLevel(const float* levels);
+
+    // --- State ------------------------------------------------------------
+
+    GLuint getProgram() const { return program; }
+    // The id of a stage's current shader object (0 when none or `type` is not
+    // a stage's type).
+    GLuint getShader(GLenum type) const;
+    // The last build produced a usable program (a successful link, or a
+    // separable program was made).
+    bool isOk() const { return ok; }
+    // The inputs changed since the last successful link.
+    bool needsRelink() const { return relink; }
+    bool isSeparate() const { return separate; }
+    // Name of the last GL error that checkGlError found.
+    const std::string& getGlError() const { return glError; }
+
+private:
+    void appendInfoLog(GLint length, bool ofProgram, GLuint id);
+
+    // The field of each stage's current shader, indexed by CompositeStage.
+    static GLuint ShaderProgram::* const stageFields[compositeStageCount];
+
+    GLuint program = 0;
+    GLuint vertexShader = 0;
+    GLuint fragmentShader = 0;
+    GLuint geometryShader = 0;
+    GLuint tessControlShader = 0;
+    GLuint tessEvalShader = 0;
+    bool ok = false;
+    bool relink = true;
+    std::string glError;
+    std::string log;
+    bool separate = false;
+};
+
+} // namespace verglas
+#pragma GCC visibility pop

@@ -1,0 +1,28 @@
+#pragma once
+
+#pragma GCC visibility push(default)
+namespace verglas {
+
+// Writes an image as an uncompressed true-colour TGA file: an 18-byte header
+// (all fields little-endian, no image ID, no colour map, no footer) followed
+// by the pixel rows in the caller's order. The header says "origin at the
+// lower left", so the first row given is the bottom row of the picture, as
+// glReadPixels delivers rows.
+//
+// TGA stores blue, green, red: each pixel's first and third byte are
+// exchanged on the way to the file. The caller's pixels are left as they
+// were, so writing the same buffer twice gives two identical files.
+
+class TgaWriter {
+public:
+    // `pixels` holds width x height pixels of `bytesPerPixel` bytes (3 for
+    // RGB, 4 for RGBA), rows tightly packed. Returns false, writing no file,
+    // when the size cannot be expressed in the header (width or height outside
+    // 1..65535) or a pixel has fewer than 3 bytes to exchange; false also when
+    // the file cannot be created or a write fails or comes up short (a full
+    // disk), in which case a partial file may remain.
+    bool write(const void* pixels, int width, int height, int bytesPerPixel, const char* fileName);
+};
+
+} // namespace verglas
+#pragma GCC visibility pop

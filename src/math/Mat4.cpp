@@ -1,0 +1,291 @@
+#include <verglas/math/Mat4.h>
+
+#include "MathInternal.h"
+
+#include <emmintrin.h>
+
+namespace verglas {
+
+Mat4& Mat4::operator+=(const Mat4& b)
+{
+    for (int i = 0; i < 16; ++i) {
+        m[i] += b.m[i];
+    }
+    return *this;
+}
+
+Mat4& Mat4::operator-=(const Mat4& b)
+{
+    for (int i = 0; i < 16; ++i) {
+        m[i] -= b.m[i];
+    }
+    return *this;
+}
+
+Mat4& Mat4::operator*=(float k)
+{
+    for (float& e : m) {
+        e *= k;
+    }
+    return *this;
+}
+
+Mat4& Mat4::operator/=(float k)
+{
+    for (float& e : m) {
+        e /= k;
+    }
+    return *this;
+}
+
+Mat4 operator+(const Mat4& a, const Mat4& b)
+{
+    Mat4 c = a;
+    return c += b;
+}
+
+Mat4 operator-(const Mat4& a, const Mat4& b)
+{
+    Mat4 c = a;
+    return c -= b;
+}
+
+Mat4 operator*(const Mat4& a, float k)
+{
+    Mat4 c = a;
+    return c *= k;
+}
+
+Mat4 operator*(float k, const Mat4& a)
+{
+    return a * k;
+}
+
+bool operator==(const Mat4& a, const Mat4& b)
+{
+    for (int i = 0; i < 16; ++i) {
+        if (!(a.m[i] == b.m[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool operator!=(const Mat4& a, const Mat4& b)
+{
+    return !(a == b);
+}
+
+Mat4& Mat4::transpose()
+{
+    const int pairs[6][2] = {{1, 4}, {2, 8}, {3, 12}, {6, 9}, {7, 13}, {11, 14}};
+    for (const auto& p : pairs) {
+        const float t = m[p[0]];
+        m[p[0]] = m[p[1]];
+        m[p[1]] = t;
+    }
+    return *this;
+}
+
+Mat4& Mat4::transposeTo(Mat4& out) const
+{
+    // Through a copy, so that out may be this matrix: writing the transpose
+    // straight into itself would overwrite elements before they are read.
+    const Mat4 source = *this;
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            out.m[4 * r + c] = source.m[4 * c + r];
+        }
+    }
+    return out;
+}
+
+Mat4& Mat4::setTransposeOf(const Mat4& a)
+{
+    a.transposeTo(*this);
+    return *this;
+}
+
+float Mat4::det() const
+{
+    const float* e = m;
+    const float t0 = (e[0] * e[5] - e[1] * e[4]) * (e[10] * e[15] - e[11] * e[14]);
+    const float t1 = (e[0] * e[6] - e[2] * e[4]) * (e[9] * e[15] - e[11] * e[13]);
+    const float t2 = (e[0] * e[7] - e[3] * e[4]) * (e[9] * e[14] - e[10] * e[13]);
+    const float t3 = (e[1] * e[6] - e[2] * e[5]) * (e[8] * e[15] - e[11] * e[12]);
+    const float t4 = (e[1] * e[7] - e[3] * e[5]) * (e[8] * e[14] - e[10] * e[12]);
+    const float t5 = (e[2] * e[7] - e[3] * e[6]) * (e[8] * e[13] - e[9] * e[12]);
+    return ((((t0 - t1) + t2) + t3) - t4) + t5;
+}
+
+
+namespace {
+
+// One working row [matrix half | identity half] in two registers.
+struct Row {
+    __m128 l; // positions 0 to 3
+    __m128 r; // positions 4 to 7
+};
+
+template <int K>
+inline __m128 broadcast(__m128 v)
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(K, K, K, K));
+}
+
+inline __m128 magnitude(__m128 v)
+{
+    return _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+}
+
+// Exchanges rows a and b where `swap` is all ones (a masked swap, without a
+// branch). The rows live in registers, so exchanging them moves their
+// values; which row holds which values afterwards is exactly what
+// exchanging references gives.
+inline void exchange(Row& a, Row& b, __m128 swap)
+{
+    const __m128 dl = _mm_and_ps(_mm_xor_ps(a.l, b.l), swap);
+    const __m128 dr = _mm_and_ps(_mm_xor_ps(a.r, b.r), swap);
+    a.l = _mm_xor_ps(a.l, dl);
+    b.l = _mm_xor_ps(b.l, dl);
+    a.r = _mm_xor_ps(a.r, dr);
+    b.r = _mm_xor_ps(b.r, dr);
+}
+
+// The compare-exchanges (r3, r2), (r2, r1), ... (r[first+1], r[first]) on
+// position K, in that order. Each exchanges when |upper[K]| > |lower[K]|
+// strictly, so equal magnitudes and NaN leave the order alone and the
+// topmost of equal candidates ends up as the pivot.
+//
+// The decisions are found before any row moves: the row that reaches
+// position i from below carries the magnitude w(i+1) = |r3| for i = 2 and
+// maxps(w(i+2), |r(i+1)|) above, since maxps(a, b) is exactly "a > b ? a :
+// b" (b when either is NaN), the choice the exchange itself makes. So
+// exchange i happens when w(i+1) > |r(i)|, and the row moves follow.
+template <int K>
+inline void pivotFrom0(Row& r0, Row& r1, Row& r2, Row& r3)
+{
+    const __m128 a1 = magnitude(r1.l);
+    const __m128 a2 = magnitude(r2.l);
+    const __m128 a3 = magnitude(r3.l);
+    const __m128 w2 = _mm_max_ps(a3, a2);
+    const __m128 w1 = _mm_max_ps(w2, a1);
+    exchange(r3, r2, broadcast<K>(_mm_cmpgt_ps(a3, a2)));
+    exchange(r2, r1, broadcast<K>(_mm_cmpgt_ps(w2, a1)));
+    exchange(r1, r0, broadcast<K>(_mm_cmpgt_ps(w1, magnitude(r0.l))));
+}
+
+template <int K>
+inline void pivotFrom1(Row& r1, Row& r2, Row& r3)
+{
+    const __m128 a2 = magnitude(r2.l);
+    const __m128 a3 = magnitude(r3.l);
+    const __m128 w2 = _mm_max_ps(a3, a2);
+    exchange(r3, r2, broadcast<K>(_mm_cmpgt_ps(a3, a2)));
+    exchange(r2, r1, broadcast<K>(_mm_cmpgt_ps(w2, magnitude(r1.l))));
+}
+
+template <int K>
+inline void pivotFrom2(Row& r2, Row& r3)
+{
+    exchange(r3, r2, broadcast<K>(_mm_cmpgt_ps(magnitude(r3.l), magnitude(r2.l))));
+}
+
+template <int K>
+inline bool isZeroAt(__m128 v)
+{
+    // NaN compares unequal to zero, as in the scalar test.
+    return (_mm_movemask_ps(_mm_cmpeq_ps(v, _mm_setzero_ps())) & (1 << K)) != 0;
+}
+
+// row -= multiplier * pivot on both halves; on the identity half only where
+// the pivot row is non-zero (`nonZero` is that mask). Masking the product to
+// +0 elsewhere leaves the entry exactly as it was: x - (+0) is x for every
+// x, -0 included.
+inline void eliminate(Row& row, __m128 multiplier, const Row& pivot, __m128 nonZero)
+{
+    row.l = _mm_sub_ps(row.l, _mm_mul_ps(multiplier, pivot.l));
+    row.r = _mm_sub_ps(row.r, _mm_and_ps(_mm_mul_ps(multiplier, pivot.r), nonZero));
+}
+
+} // namespace
+
+bool Mat4::invert()
+{
+    // Positions that are no longer read (column 0 of the rows below the
+    // first pivot, and so on) are updated along with the others and never
+    // looked at again.
+    Row r0 = {_mm_loadu_ps(m + 0), _mm_setr_ps(1, 0, 0, 0)};
+    Row r1 = {_mm_loadu_ps(m + 4), _mm_setr_ps(0, 1, 0, 0)};
+    Row r2 = {_mm_loadu_ps(m + 8), _mm_setr_ps(0, 0, 1, 0)};
+    Row r3 = {_mm_loadu_ps(m + 12), _mm_setr_ps(0, 0, 0, 1)};
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
+
+    // Column 0.
+    pivotFrom0<0>(r0, r1, r2, r3);
+    if (isZeroAt<0>(r0.l)) {
+        return false;
+    }
+    {
+        // (r1[0], r2[0], r3[0], -) / r0[0]: three divisions in one.
+        const __m128 numerators = _mm_movelh_ps(_mm_unpacklo_ps(r1.l, r2.l), r3.l);
+        const __m128 q = _mm_div_ps(numerators, broadcast<0>(r0.l));
+        const __m128 nonZero = _mm_cmpneq_ps(r0.r, zero);
+        eliminate(r1, broadcast<0>(q), r0, nonZero);
+        eliminate(r2, broadcast<1>(q), r0, nonZero);
+        eliminate(r3, broadcast<2>(q), r0, nonZero);
+    }
+
+    // Column 1.
+    pivotFrom1<1>(r1, r2, r3);
+    if (isZeroAt<1>(r1.l)) {
+        return false;
+    }
+    {
+        // (-, -, r2[1], r3[1]) / r1[1]
+        const __m128 q = _mm_div_ps(_mm_unpacklo_ps(r2.l, r3.l), broadcast<1>(r1.l));
+        const __m128 nonZero = _mm_cmpneq_ps(r1.r, zero);
+        eliminate(r2, broadcast<2>(q), r1, nonZero);
+        eliminate(r3, broadcast<3>(q), r1, nonZero);
+    }
+
+    // Column 2 (no zero tests on the identity half from here on).
+    pivotFrom2<2>(r2, r3);
+    if (isZeroAt<2>(r2.l)) {
+        return false;
+    }
+    {
+        const __m128 q = _mm_div_ps(r3.l, broadcast<2>(r2.l));
+        eliminate(r3, broadcast<2>(q), r2, all);
+    }
+
+    if (isZeroAt<3>(r3.l)) {
+        return false;
+    }
+
+    // Back substitution on the identity half. The reciprocals of the pivots
+    // r0[0], r1[1], r2[2] in one division, that of r3[3] (the last value to
+    // be ready) on its own.
+    const __m128 pivots = _mm_shuffle_ps(
+        _mm_unpacklo_ps(r0.l, r1.l), _mm_unpackhi_ps(r2.l, r2.l), _MM_SHUFFLE(0, 0, 3, 0));
+    const __m128 s = _mm_div_ps(_mm_set1_ps(1.0f), pivots);
+    const __m128 s3 = _mm_div_ps(_mm_set1_ps(1.0f), broadcast<3>(r3.l));
+    const __m128 h3 = _mm_mul_ps(r3.r, s3);
+    const __m128 h2 =
+        _mm_mul_ps(_mm_sub_ps(r2.r, _mm_mul_ps(h3, broadcast<3>(r2.l))), broadcast<2>(s));
+    __m128 h1 = _mm_sub_ps(r1.r, _mm_mul_ps(h3, broadcast<3>(r1.l)));
+    __m128 h0 = _mm_sub_ps(r0.r, _mm_mul_ps(h3, broadcast<3>(r0.l)));
+    h1 = _mm_mul_ps(_mm_sub_ps(h1, _mm_mul_ps(h2, broadcast<2>(r1.l))), broadcast<1>(s));
+    h0 = _mm_sub_ps(h0, _mm_mul_ps(h2, broadcast<2>(r0.l)));
+    h0 = _mm_mul_ps(_mm_sub_ps(h0, _mm_mul_ps(h1, broadcast<1>(r0.l))), broadcast<0>(s));
+
+    _mm_storeu_ps(m + 0, h0);
+    _mm_storeu_ps(m + 4, h1);
+    _mm_storeu_ps(m + 8, h2);
+    _mm_storeu_ps(m + 12, h3);
+    return true;
+}
+
+
+} // namespace verglas

@@ -1,0 +1,87 @@
+#pragma once
+
+// Private to the .cpp files of verglas::math: the vector operations in a
+// form the builders can inline, and the checks that the library itself is
+// built with the arithmetic its results are fixed to.
+
+#include <verglas/math/Vec.h>
+
+#include <cfloat>
+
+namespace verglas {
+
+#if defined(__FAST_MATH__)
+#error "verglas::math must not be compiled with -ffast-math: its results are fixed to the bit"
+#endif
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
+#error "verglas::math needs float arithmetic evaluated in float (SSE2), not in x87 extended precision"
+#endif
+
+namespace detail {
+
+inline Vec3 difference(const Vec3& a, const Vec3& b)
+{
+    return Vec3(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+
+inline Vec3 quotient(const Vec3& v, float k)
+{
+    return Vec3(v.x / k, v.y / k, v.z / k);
+}
+
+inline float dotProduct(const Vec3& a, const Vec3& b)
+{
+    return (a.x * b.x + a.y * b.y) + a.z * b.z;
+}
+
+inline Vec3 crossProduct(const Vec3& a, const Vec3& b)
+{
+    return Vec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+inline float lengthOf(const Vec3& v)
+{
+    const float sumOfSquares = (v.x * v.x + v.y * v.y) + v.z * v.z;
+    return floatSqrt(sumOfSquares);
+}
+
+inline Vec3 normalized(const Vec3& v)
+{
+    return quotient(v, lengthOf(v));
+}
+
+// toRadians (Vec.h) in a form the builders can inline.
+inline float radians(float deg)
+{
+    return static_cast<float>(static_cast<double>(deg) * static_cast<double>(kPi) / 180.0);
+}
+
+// float(1.0 / tan(double(h))), bit for bit, for every float h: the F of
+// Mat4::perspective. Defined in Mat4Builders.cpp.
+float reciprocalTangent(float h);
+
+// The single-precision 0.0001 of the 3x3 inversion, the symmetry test and
+// the angle recovery.
+constexpr float kTolerance = 0.0001f;
+
+// The (yaw, pitch, roll) of yawPitchRoll (Mat3.h, Mat4.h) from the upper-left
+// 3x3 block of a row-major matrix whose rows are `stride` floats apart:
+// element (r, c) is e[stride * r + c].
+inline Vec3 yawPitchRollOf(const float* e, int stride)
+{
+    const auto at = [e, stride](int r, int c) { return e[stride * r + c]; };
+    const float yaw = -floatAsin(at(0, 2));
+    const float c = floatCos(yaw);
+    if (floatAbs(c) > kTolerance) {
+        const float pitch = floatAtan2(at(1, 2) / c, at(2, 2) / c);
+        const float roll = floatAtan2(at(0, 1) / c, at(0, 0) / c);
+        return Vec3(yaw, pitch, roll);
+    }
+    // Gimbal lock (or NaN): pitch and roll turn about the same axis, so all
+    // of the turn is given to the roll.
+    return Vec3(yaw, 0.0f, floatAtan2(at(1, 0), at(1, 1)));
+}
+
+} // namespace detail
+
+} // namespace verglas

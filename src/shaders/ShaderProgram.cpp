@@ -1,0 +1,476 @@
+// Building a program: composite text, single stages, compile, link, logs,
+// the GL error check, clearing; two-file builds, separable programs and
+// program binaries. The uniform and interface operations live in
+// ShaderProgramInterface.cpp.
+#include <verglas/shaders/ShaderProgram.h>
+
+#include <verglas/composite/CompositeParser.h>
+#include <verglas/util/DataBuffer.h>
+#include <verglas/gl/GlErrors.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <optional>
+#include <utility>
+
+namespace verglas {
+
+namespace {
+
+// Each stage's GL shader type and the log line that its loading writes,
+// indexed by CompositeStage (the compile order).
+struct StageInfo {
+    GLenum type;
+    const char* loadingLine;
+};
+
+constexpr StageInfo stageInfo[compositeStageCount] = {
+    {GL_VERTEX_SHADER, "Loading vertex shader.\n"},
+    {GL_FRAGMENT_SHADER, "Loading fragment shader.\n"},
+    {GL_GEOMETRY_SHADER, "Loading geometry shader.\n"},
+    {GL_TESS_CONTROL_SHADER, "Loading tesselation control shader.\n"},
+    {GL_TESS_EVALUATION_SHADER, "Loading tesselation evaluation shader.\n"},
+};
+
+// The index of the stage of GL type `type`; compositeStageCount when no
+// stage has that type.
+std::size_t stageOf(GLenum type)
+{
+    std::size_t stage = 0;
+    while (stage < compositeStageCount && stageInfo[stage].type != type)
+        ++stage;
+    return stage;
+}
+
+// The whole file, or nothing (and the refusal logged) when it is missing,
+// unreadable or empty.
+std::optional<DataBuffer> readShaderFile(const std::string& fileName, std::string& log)
+{
+    std::optional<DataBuffer> source(std::in_place, fileName);
+    if (!source->isOk() || source->getLength() < 1) {
+        log += "Error loading shader from " + fileName + "\n";
+        source.reset();
+    }
+    return source;
+}
+
+// Info logs up to this size (terminating zero included) are fetched into a
+// buffer on the stack; only longer ones are allocated.
+constexpr GLint fixedLogSize = 2048;
+
+bool hasProgramBinaries()
+{
+    return GLEW_ARB_get_program_binary != 0;
+}
+
+} // namespace
+
+GLuint ShaderProgram::* const ShaderProgram::stageFields[compositeStageCount] = {
+    &ShaderProgram::vertexShader, &ShaderProgram::fragmentShader, &ShaderProgram::geometryShader,
+    &ShaderProgram::tessControlShader, &ShaderProgram::tessEvalShader,
+};
+
+ShaderProgram::~ShaderProgram()
+{
+    clear();
+}
+
+// The assignment's clear() finds nothing to delete in a new object, so it
+// makes no GL call here.
+ShaderProgram::ShaderProgram(ShaderProgram&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+ShaderProgram& ShaderProgram::operator=(ShaderProgram&& other) noexcept
+{
+    if (this != &other) {
+        clear();
+        program = std::exchange(other.program, 0u);
+        for (GLuint ShaderProgram::*field : stageFields)
+            this->*field = std::exchange(other.*field, 0u);
+        ok = std::exchange(other.ok, false);
+        relink = std::exchange(other.relink, true);
+        glError = std::exchange(other.glError, {});
+        log = std::exchange(other.log, {});
+        separate = std::exchange(other.separate, false);
+    }
+    return *this;
+}
+
+// --- Composite text ------------------------------------------------------
+
+bool ShaderProgram::loadComposite(const std::string& fileName)
+{
+    std::optional<DataBuffer> text = readShaderFile(fileName, log);
+    return text && loadCompositeFromBuffer(&*text);
+}
+
+bool ShaderProgram::loadCompositeFromBuffer(DataBuffer* text)
+{
+    if (text == nullptr)
+        return false;
+    log += "Started loading composite shader from " + text->getFileName() + "\n";
+
+    const CompositeLayout layout = parseComposite(*text);
+    for (std::size_t i = 0; i < compositeStageCount; ++i) {
+        const CompositeRange& range = layout.stages[i];
+        if (range.isEmpty())
+            continue;
+        // A view of the section's bytes inside the text: nothing is copied.
+        DataBuffer section(text->getPtr(range.start), range.end - range.start);
+        if (!loadShaderFromBuffer(&section, stageInfo[i].type))
+            return false;
+    }
+    return link();
+}
+
+bool ShaderProgram::loadCompositeFromString(const std::string& text)
+{
+    // The length counts in a signed 32-bit integer, the terminating zero
+    // byte included.
+    if (text.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+        return false;
+    DataBuffer buffer(text.c_str(), static_cast<int32_t>(text.size() + 1));
+    return loadCompositeFromBuffer(&buffer);
+}
+
+// --- Single stages --------------------------------------------------------
+
+bool ShaderProgram::loadShader(const char* fileName, GLenum type)
+{
+    if (fileName == nullptr)
+        return false;
+    std::optional<DataBuffer> source = readShaderFile(fileName, log);
+    return source && loadShaderFromBuffer(&*source, type);
+}
+
+bool ShaderProgram::loadShaderFromBuffer(DataBuffer* source, GLenum type)
+{
+    if (source == nullptr)
+        return false;
+    if (program == 0)
+        program = glCreateProgram();
+    if (!checkGlError())
+        return false;
+
+    const GLuint shader = glCreateShader(type);
+    const std::size_t stage = stageOf(type);
+    if (stage == compositeStageCount) {
+        log += "Unknown shader type.\n";
+        // A type this class has no stage for (a compute shader on a newer
+        // GL) may still have made an object; nobody would ever delete it.
+        if (shader != 0)
+            glDeleteShader(shader);
+        return false;
+    }
+    log += stageInfo[stage].loadingLine;
+    this->*stageFields[stage] = shader;
+
+    if (!compileShader(shader, source))
+        return false;
+    glAttachShader(program, shader);
+    relink = true;
+    return true;
+}
+
+bool ShaderProgram::compileShader(GLuint shader, DataBuffer* source)
+{
+    // One counted string, so the bytes need no terminating zero. A buffer
+    // whose read failed (negative length) compiles as empty: a negative
+    // length would make the GL look for a zero byte past the bytes.
+    GLint length = 0;
+    const GLchar* text = "";
+    if (source != nullptr && source->getLength() > 0) {
+        length = source->getLength();
+        text = reinterpret_cast<const GLchar*>(source->getPtr(0));
+    }
+    glShaderSource(shader, 1, &text, &length);
+    glCompileShader(shader);
+    if (!checkGlError())
+        return false;
+
+    GLint status = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    loadShaderLog(shader);
+    return status != 0;
+}
+
+bool ShaderProgram::link()
+{
+    log += "Linking programs\n";
+    // Lets getBinary retrieve the linked program; nothing else is set (in
+    // particular the program is not made separable).
+    if (hasProgramBinaries())
+        glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+    glLinkProgram(program);
+    if (!checkGlError())
+        return false;
+
+    GLint status = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &status);
+    loadProgramLog(program);
+    if (status == 0)
+        return false;
+    log += "Link successfull\n";
+    relink = false;
+    ok = true;
+    return true;
+}
+
+void ShaderProgram::bind()
+{
+    glUseProgram(program);
+}
+
+void ShaderProgram::unbind()
+{
+    glUseProgram(0);
+}
+
+bool ShaderProgram::checkGlError()
+{
+    const GLenum error = glGetError();
+    if (error == GL_NO_ERROR)
+        return true;
+    glError = glErrorName(error);
+    log += glError;
+    return false;
+}
+
+void ShaderProgram::loadProgramLog(GLuint programId)
+{
+    GLint length = 0;
+    glGetProgramiv(programId, GL_INFO_LOG_LENGTH, &length);
+    if (!checkGlError())
+        return;
+    appendInfoLog(length, true, programId);
+}
+
+void ShaderProgram::loadShaderLog(GLuint shaderId)
+{
+    GLint length = 0;
+    glGetShaderiv(shaderId, GL_INFO_LOG_LENGTH, &length);
+    if (!checkGlError())
+        return;
+    appendInfoLog(length, false, shaderId);
+}
+
+void ShaderProgram::appendInfoLog(GLint length, bool ofProgram, GLuint id)
+{
+    if (length < 1)
+        return;
+    char fixed[fixedLogSize];
+    char* buffer = fixed;
+    std::unique_ptr<char[]> allocated;
+    if (length > fixedLogSize) {
+        allocated.reset(new (std::nothrow) char[static_cast<std::size_t>(length)]);
+        if (!allocated) {
+            log = "ERROR: Could not allocate log buffer";
+            return;
+        }
+        buffer = allocated.get();
+    }
+    buffer[0] = '\0';
+    if (ofProgram)
+        glGetProgramInfoLog(id, length, nullptr, buffer);
+    else
+        glGetShaderInfoLog(id, length, nullptr, buffer);
+    // Bounded by the buffer, should the GL ever leave it unterminated.
+    log.append(buffer, strnlen(buffer, static_cast<std::size_t>(length)));
+}
+
+void ShaderProgram::clear()
+{
+    // Ids of 0 are skipped rather than passed on (the GL would ignore them):
+    // an object that never made a GL object then makes no GL call, which
+    // matters for a global destroyed at exit when no context or loader was
+    // ever set up.
+    if (program != 0)
+        glDeleteProgram(program);
+    for (GLuint ShaderProgram::*field : stageFields) {
+        GLuint& shader = this->*field;
+        if (shader != 0)
+            glDeleteShader(shader);
+        shader = 0;
+    }
+    program = 0;
+    ok = false;
+    relink = true;
+}
+
+bool ShaderProgram::isSupported()
+{
+    if (GLEW_ARB_shading_language_100 && GLEW_ARB_shader_objects && GLEW_ARB_vertex_shader &&
+        GLEW_ARB_fragment_shader)
+        return true;
+    // GLSL is core since 2.0; a core-profile context lists none of the four
+    // extensions above.
+    return GLEW_VERSION_2_0 != 0;
+}
+
+GLuint ShaderProgram::getShader(GLenum type) const
+{
+    const std::size_t stage = stageOf(type);
+    return stage < compositeStageCount ? this->*stageFields[stage] : 0;
+}
+
+// --- Two files, two buffers ------------------------------------------------
+
+bool ShaderProgram::loadProgram(const char* vertexFile, const char* fragmentFile)
+{
+    ok = false;
+    // A buffer that is missing, unreadable or empty is dropped; the build
+    // goes on with what is left.
+    auto open = [this](const char* name, const char* what) {
+        std::optional<DataBuffer> buffer;
+        if (name != nullptr) {
+            buffer.emplace(std::string(name));
+            if (buffer->isOk() && !buffer->atEnd())
+                return buffer;
+            buffer.reset();
+        }
+        log += std::string("Error loading ") + what + " shader " + (name != nullptr ? name : "") + "\n";
+        return buffer;
+    };
+
+    std::optional<DataBuffer> vertex = open(vertexFile, "vertex");
+    std::optional<DataBuffer> fragment;
+    if (fragmentFile != nullptr)
+        fragment = open(fragmentFile, "fragment");
+
+    const bool built = loadProgramFromBuffers(vertex ? &*vertex : nullptr, fragment ? &*fragment : nullptr);
+    // A fragment file that was asked for and is not there fails the build,
+    // whatever the link said; a missing vertex file does not.
+    if (fragmentFile != nullptr && !fragment)
+        return false;
+    return built;
+}
+
+bool ShaderProgram::loadProgramFromBuffers(DataBuffer* vertexSource, DataBuffer* fragmentSource)
+{
+    ok = false;
+    if (vertexSource != nullptr) {
+        log += "Loading vertex shader\n";
+        if (!loadShaderFromBuffer(vertexSource, GL_VERTEX_SHADER))
+            return false;
+    }
+    if (fragmentSource != nullptr) {
+        log += "Loading fragment shader\n";
+        if (!loadShaderFromBuffer(fragmentSource, GL_FRAGMENT_SHADER))
+            return false;
+    }
+    return link();
+}
+
+// --- Separable programs ------------------------------------------------------
+
+bool ShaderProgram::loadSeparate(GLenum type, DataBuffer* source)
+{
+    if (source == nullptr || !source->isOk() || source->getLength() < 1) {
+        log += "Error loading separate shader\n";
+        return false;
+    }
+    // glCreateShaderProgramv takes zero-terminated strings only.
+    const auto length = static_cast<std::size_t>(source->getLength());
+    std::unique_ptr<GLchar[]> copy(new (std::nothrow) GLchar[length + 1]);
+    if (!copy) {
+        log += "Error loading separate shader\n";
+        return false;
+    }
+    std::memcpy(copy.get(), source->getPtr(0), length);
+    copy[length] = '\0';
+
+    const GLchar* text = copy.get();
+    program = glCreateShaderProgramv(type, 1, &text);
+    separate = true;
+    ok = true;
+    relink = false;
+    loadProgramLog(program);
+    return program != 0;
+}
+
+bool ShaderProgram::loadSeparateFromFile(GLenum type, const std::string& fileName)
+{
+    DataBuffer source(fileName);
+    return loadSeparate(type, &source);
+}
+
+// --- Program binaries --------------------------------------------------------
+
+bool ShaderProgram::getLinkStatus()
+{
+    GLint status = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &status);
+    return status != 0;
+}
+
+std::unique_ptr<DataBuffer> ShaderProgram::getBinary(GLenum* binaryFormat)
+{
+    if (program == 0 || !getLinkStatus() || !hasProgramBinaries())
+        return nullptr;
+
+    GLint length = 0;
+    glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
+    if (length < 1)
+        return nullptr;
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[static_cast<std::size_t>(length)]);
+    if (!block)
+        return nullptr;
+
+    GLenum format = 0;
+    GLsizei written = 0;
+    glGetProgramBinary(program, length, &written, &format, block.get());
+    if (binaryFormat != nullptr)
+        *binaryFormat = format;
+    // A retrieval that the GL refused writes nothing; the block would hold
+    // no binary, only whatever the allocation left in it.
+    if (written < 1 || written > length)
+        return nullptr;
+
+    return std::unique_ptr<DataBuffer>(new (std::nothrow) DataBuffer(DataBuffer::adopt(std::move(block), written)));
+}
+
+bool ShaderProgram::saveBinary(const char* fileName, GLenum* binaryFormat)
+{
+    if (fileName == nullptr)
+        return false;
+    const std::unique_ptr<DataBuffer> binary = getBinary(binaryFormat);
+    if (!binary)
+        return false;
+    return binary->saveToFile(fileName);
+}
+
+bool ShaderProgram::loadBinary(DataBuffer* binary, GLenum binaryFormat)
+{
+    // The program object comes from an earlier build on this object; none is
+    // made here.
+    if (program == 0)
+        return false;
+    if (!hasProgramBinaries())
+        return false;
+    if (binary == nullptr)
+        return false;
+    // What remains from the read position: for the unread buffer that
+    // callers pass, the whole binary, and never bytes past its end. An empty
+    // buffer, or one whose read failed (negative length), leaves nothing.
+    const GLsizei remaining = binary->getLength() - binary->getPos();
+    if (remaining < 1)
+        return false;
+    glProgramBinary(program, binaryFormat, binary->getPtr(), remaining);
+    return getLinkStatus();
+}
+
+bool ShaderProgram::loadBinaryFromFile(const char* fileName, GLenum binaryFormat)
+{
+    if (!hasProgramBinaries())
+        return false;
+    if (fileName == nullptr)
+        return false;
+    DataBuffer binary{std::string(fileName)};
+    return loadBinary(&binary, binaryFormat);
+}
+
+} // namespace verglas
