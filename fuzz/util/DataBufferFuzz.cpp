@@ -10,6 +10,8 @@
 // turn until the buffer is at its end, names one operation.
 #include <verglas/util/DataBuffer.h>
 
+#include "ReferenceLines.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -33,21 +35,6 @@ void require(bool condition, const char* what)
 }
 
 const char kTerminators[] = {'\n', '\r', '\0', '\xE9', ';', ' ', '\xFF', '\t'};
-
-// The rule for reading up to a terminator, one byte at a time.
-bool referenceLine(const uint8_t* bytes, int32_t length, int32_t& pos, std::string& out, char t)
-{
-    if (pos >= length)
-        return false;
-    out.clear();
-    while (pos < length && bytes[pos] != static_cast<uint8_t>(t))
-        out += static_cast<char>(bytes[pos++]);
-    if (pos < length)
-        ++pos;
-    if (t == '\r' && pos < length && bytes[pos] == '\n')
-        ++pos;
-    return true;
-}
 
 void checkPointers(const DataBuffer& buffer, const uint8_t* bytes, int32_t length)
 {
@@ -81,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // its length is caught by AddressSanitizer.
     const uint8_t* bytes = data + scriptLength;
     const auto length = static_cast<int32_t>(size - scriptLength);
+    const auto* text = reinterpret_cast<const char*>(bytes);
 
     DataBuffer buffer(bytes, length);
     require(buffer.isOk() && !buffer.ownsData(), "a view over bytes is ok and owns nothing");
@@ -106,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const char t = kTerminators[(op >> 3) & 7u];
             const std::string previous = line;
             const bool got = buffer.getString(line, t);
-            const bool expected = referenceLine(bytes, length, refPos, want, t);
+            const bool expected = referenceGetString(text, length, refPos, want, t);
             require(got == expected, "getString reports a line exactly when one remains");
             if (got) {
                 require(line == want, "getString yields the byte-at-a-time line");

@@ -146,7 +146,10 @@ TEST_P(GlLimit, IsTheGlsValueForItsEnum)
     GLint expected = -1;
     glGetIntegerv(c.pname, &expected);
     ASSERT_NO_FATAL_FAILURE(EXPECT_NO_GL_ERROR());
-    // Every one of these limits is known to a 4.x context and positive.
+    // Every one of these limits is positive on a GL that knows it. The
+    // harness asks for 3.3 core; the tessellation limits are GL 4.0's, known
+    // here because the driver answers that request with the newest core
+    // version it has (4.5 on llvmpipe), as drivers may.
     EXPECT_GT(expected, 0);
     EXPECT_EQ(c.query(), expected);
 }

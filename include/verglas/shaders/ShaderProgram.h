@@ -10,10 +10,13 @@
 // be built one stage at a time (loadShader...() then link()), from two files,
 // as a separable single-stage program, or restored from a program binary.
 //
-// The log only grows: every step, GL error name and GL info log is appended,
-// and the caller decides whether to show it (getLog()). Nothing is printed,
-// nothing is thrown; operations answer false, null or -1. The log texts are
-// fixed, spelling included ("Link successfull", "tesselation").
+// Every build step, GL error name and GL info log is appended to the log
+// (the two-file build too), and the caller decides whether to show it
+// (getLog()); clear() keeps it. It is replaced once: when no memory can be had
+// for a long info log, the whole log becomes "ERROR: Could not allocate log
+// buffer" and the earlier text is lost. Nothing is printed, nothing is thrown;
+// operations answer false, null or -1. The log texts are fixed, spelling
+// included ("Link successfull", "tesselation").
 //
 // Ownership. The object owns the program and the shader objects whose ids it
 // holds; clear() and the destructor delete them. Shaders stay attached until

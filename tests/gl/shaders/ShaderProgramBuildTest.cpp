@@ -1,5 +1,6 @@
 // Building from composite text and single stages, the log, clear, and the
 // GL error check, on the real driver.
+#include "CaseName.h"
 #include "ShaderTestSupport.h"
 
 #include <verglas/shaders/ShaderProgram.h>
@@ -17,12 +18,6 @@ namespace {
 
 static_assert(!std::is_copy_constructible_v<ShaderProgram> && !std::is_copy_assignable_v<ShaderProgram>,
               "a copy would delete the same GL objects twice");
-
-template <typename Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& param)
-{
-    return param.param.name;
-}
 
 const std::string kStarted = "Started loading composite shader from ";
 

@@ -1,5 +1,6 @@
 // Uniforms, attributes, uniform blocks, fragment outputs, transform-feedback
 // varyings and the tessellation defaults, read back from the real driver.
+#include "CaseName.h"
 #include "ShaderTestSupport.h"
 
 #include <verglas/shaders/ShaderProgram.h>
@@ -15,12 +16,6 @@ using namespace verglas;
 using namespace shadertest;
 
 namespace {
-
-template <typename Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& param)
-{
-    return param.param.name;
-}
 
 // Every uniform is used, so each stays active; "unusedUniform" and
 // "unusedAttr" are declared only, so the compiler drops them.

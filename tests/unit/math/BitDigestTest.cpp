@@ -26,40 +26,14 @@ namespace {
 
 using namespace mathtest;
 
-class Digest {
+// The digest over the library's types, element by element.
+class Digest : public BitDigest {
 public:
-    void add(float x)
-    {
-        // Any NaN counts as the same NaN: payloads are not part of the
-        // contract (and the hardware's choice among two NaN operands
-        // depends on the operand order the compiler picked).
-        addBits(std::isnan(x) ? 0x7fc00000u : bitsOf(x), 4);
-    }
-    void add(double x) { addBits(std::isnan(x) ? 0x7ff8000000000000ull : bitsOf(x), 8); }
-    void add(bool b) { addBits(b ? 1u : 0u, 1); }
+    using BitDigest::add;
     void add(const Vec3& v) { addFloats(v, 3); }
     void add(const Vec4& v) { addFloats(v, 4); }
     void add(const Mat3& m) { addFloats(m, 9); }
     void add(const Mat4& m) { addFloats(m, 16); }
-
-    uint64_t value() const { return hash; }
-
-private:
-    void addFloats(const float* p, int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            add(p[i]);
-        }
-    }
-    void addBits(uint64_t bits, int bytes)
-    {
-        for (int i = 0; i < bytes; ++i) {
-            hash ^= (bits >> (8 * i)) & 0xff;
-            hash *= 0x100000001b3ull; // FNV-1a
-        }
-    }
-
-    uint64_t hash = 0xcbf29ce484222325ull;
 };
 
 // Inputs that reach every kind of float: ordinary values over a wide range

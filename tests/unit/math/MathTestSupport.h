@@ -8,11 +8,13 @@
 #include <verglas/math/Mat4.h>
 #include <verglas/math/Vec.h>
 
+#include "BitDigest.h"
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <iomanip>
 #include <ostream>
 #include <string>
@@ -36,34 +38,6 @@ inline void PrintTo(const Mat4& m, std::ostream* os) { printFloats(os, m, 16, 4)
 namespace mathtest {
 
 using namespace verglas;
-
-// Names each generated test after its case.
-template <typename Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& param)
-{
-    return param.param.name;
-}
-
-inline uint32_t bitsOf(float x)
-{
-    uint32_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-
-inline uint64_t bitsOf(double x)
-{
-    uint64_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-
-// Same value, bit for bit, except that any NaN matches any NaN (payloads
-// are not part of the contract).
-inline bool sameBits(float a, float b)
-{
-    return (std::isnan(a) && std::isnan(b)) || bitsOf(a) == bitsOf(b);
-}
 
 // Equal as values (so -0 == 0), with NaN matching NaN.
 inline bool sameValue(float a, float b)

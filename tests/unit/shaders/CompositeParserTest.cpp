@@ -2,6 +2,8 @@
 
 #include <verglas/util/DataBuffer.h>
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,12 +12,6 @@
 using namespace verglas;
 
 namespace {
-
-template <typename Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& param)
-{
-    return param.param.name;
-}
 
 std::string bin(const char* bytes, std::size_t size)
 {

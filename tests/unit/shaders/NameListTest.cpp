@@ -1,5 +1,7 @@
 #include <verglas/composite/NameList.h>
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,12 +11,6 @@
 using namespace verglas;
 
 namespace {
-
-template <typename Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& param)
-{
-    return param.param.name;
-}
 
 std::vector<std::string> namesOf(const NameList& list)
 {

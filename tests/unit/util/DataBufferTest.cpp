@@ -1,5 +1,7 @@
 #include <verglas/util/DataBuffer.h>
 
+#include "CaseName.h"
+#include "ReferenceLines.h"
 #include "ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +23,6 @@
 using namespace verglas;
 
 namespace {
-
-// Names each generated test after its case.
-template <typename Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& param)
-{
-    return param.param.name;
-}
 
 const std::string kDataDir = std::string(VERGLAS_TEST_DATA_DIR) + "/util";
 
@@ -52,23 +47,6 @@ std::vector<std::string> readAllLines(DataBuffer& buffer, char terminator)
     EXPECT_EQ(line, "untouched");
     EXPECT_TRUE(buffer.atEnd());
     return lines;
-}
-
-// The byte-at-a-time rule for reading up to a terminator, kept deliberately
-// naive as the reference the bulk search must agree with.
-bool referenceGetString(const std::string& bytes, int32_t& pos, std::string& str, char terminator)
-{
-    const auto length = static_cast<int32_t>(bytes.size());
-    if (pos >= length)
-        return false;
-    str.clear();
-    while (pos < length && bytes[static_cast<size_t>(pos)] != terminator)
-        str += bytes[static_cast<size_t>(pos++)];
-    if (pos < length)
-        ++pos;
-    if (terminator == '\r' && pos < length && bytes[static_cast<size_t>(pos)] == '\n')
-        ++pos;
-    return true;
 }
 
 class DataBufferFile : public ::testing::Test {

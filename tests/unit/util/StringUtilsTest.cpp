@@ -1,5 +1,7 @@
 #include <verglas/util/StringUtils.h>
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,13 +9,6 @@
 using namespace verglas;
 
 namespace {
-
-// Names each generated test after its case.
-template <typename Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& param)
-{
-    return param.param.name;
-}
 
 const std::string kDataDir = std::string(VERGLAS_TEST_DATA_DIR) + "/util";
 
