@@ -1,5 +1,6 @@
 #include <verglas/buffers/BufferObject.h>
 
+#include <verglas/gl/GlQueries.h>
 #include <verglas/gl/VertexAttrib.h>
 
 #include <utility>
@@ -30,6 +31,12 @@ BufferObject& BufferObject::operator=(BufferObject&& other) noexcept
 bool BufferObject::create()
 {
     id = 0;
+    // Before any context there is no entry point to call (hasGlContext); the
+    // other calls then do nothing, or answer false or null.
+    if (!hasGlContext()) {
+        ok = false;
+        return false;
+    }
     // The ARB entry point where the loader has it; it is the same function
     // as the core one, which serves where it has not.
     if (glGenBuffersARB != nullptr)
@@ -55,37 +62,42 @@ void BufferObject::destroy()
 void BufferObject::bind(GLenum newTarget)
 {
     target = newTarget;
-    glBindBuffer(target, id);
+    if (hasGlContext())
+        glBindBuffer(target, id);
 }
 
 void BufferObject::unbind()
 {
-    glBindBuffer(target, 0);
+    if (hasGlContext())
+        glBindBuffer(target, 0);
 }
 
 void BufferObject::setData(GLsizeiptr size, const void* data, GLenum usage)
 {
-    glBufferData(target, size, data, usage);
+    if (hasGlContext())
+        glBufferData(target, size, data, usage);
 }
 
 void BufferObject::setSubData(GLintptr offset, GLsizeiptr size, const void* data)
 {
-    glBufferSubData(target, offset, size, data);
+    if (hasGlContext())
+        glBufferSubData(target, offset, size, data);
 }
 
 void BufferObject::getSubData(GLintptr offset, GLsizeiptr size, void* data)
 {
-    glGetBufferSubData(target, offset, size, data);
+    if (hasGlContext())
+        glGetBufferSubData(target, offset, size, data);
 }
 
 void* BufferObject::map(GLenum access)
 {
-    return glMapBuffer(target, access);
+    return hasGlContext() ? glMapBuffer(target, access) : nullptr;
 }
 
 bool BufferObject::unmap()
 {
-    return glUnmapBuffer(target) == GL_TRUE;
+    return hasGlContext() && glUnmapBuffer(target) == GL_TRUE;
 }
 
 void BufferObject::setAttrPtr(GLuint index, int components, GLsizei stride, GLintptr offset, GLenum type,
@@ -97,13 +109,15 @@ void BufferObject::setAttrPtr(GLuint index, int components, GLsizei stride, GLin
 void BufferObject::bindBase(GLenum newTarget, GLuint index)
 {
     target = newTarget;
-    glBindBufferBase(target, index, id);
+    if (hasGlContext())
+        glBindBufferBase(target, index, id);
 }
 
 void BufferObject::bindRange(GLenum newTarget, GLuint index, GLintptr offset, GLsizeiptr size)
 {
     target = newTarget;
-    glBindBufferRange(target, index, id, offset, size);
+    if (hasGlContext())
+        glBindBufferRange(target, index, id, offset, size);
 }
 
 bool BufferObject::isSupported()

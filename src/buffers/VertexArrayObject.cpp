@@ -1,5 +1,7 @@
 #include <verglas/buffers/VertexArrayObject.h>
 
+#include <verglas/gl/GlQueries.h>
+
 #include <utility>
 
 namespace verglas {
@@ -22,9 +24,12 @@ VertexArrayObject& VertexArrayObject::operator=(VertexArrayObject&& other) noexc
     return *this;
 }
 
+// Before any context (hasGlContext) there is no entry point to call: create
+// leaves the id 0 and bind and unbind do nothing.
 void VertexArrayObject::create()
 {
-    glGenVertexArrays(1, &id);
+    if (hasGlContext())
+        glGenVertexArrays(1, &id);
 }
 
 void VertexArrayObject::destroy()
@@ -36,12 +41,14 @@ void VertexArrayObject::destroy()
 
 void VertexArrayObject::bind()
 {
-    glBindVertexArray(id);
+    if (hasGlContext())
+        glBindVertexArray(id);
 }
 
 void VertexArrayObject::unbind()
 {
-    glBindVertexArray(0);
+    if (hasGlContext())
+        glBindVertexArray(0);
 }
 
 } // namespace verglas

@@ -1,5 +1,7 @@
 #include <verglas/gl/GlErrors.h>
 
+#include <verglas/gl/GlQueries.h>
+
 #include <cstdio>
 
 namespace verglas {
@@ -31,6 +33,9 @@ const char* getGlErrorString()
 
 const char* getFramebufferStatusString()
 {
+    // Before any context the query cannot be made: it has failed.
+    if (!hasGlContext())
+        return "UNKNOWN ERROR";
     switch (glCheckFramebufferStatus(GL_FRAMEBUFFER)) {
     case GL_FRAMEBUFFER_COMPLETE:
         return nullptr;

@@ -24,6 +24,14 @@ int queryInteger(GLenum name)
 
 } // namespace
 
+// Any loader entry point would do: glewInit sets them all on a context of GL
+// 2.0 or later, which everything in the framework needs; this one is the
+// first call of every program build.
+bool hasGlContext()
+{
+    return glCreateProgram != nullptr;
+}
+
 std::string getGlslVersion()
 {
     discardPendingErrors();

@@ -7,6 +7,7 @@
 #include <verglas/composite/CompositeParser.h>
 #include <verglas/util/DataBuffer.h>
 #include <verglas/gl/GlErrors.h>
+#include <verglas/gl/GlQueries.h>
 
 #include <cstdint>
 #include <cstring>
@@ -149,7 +150,7 @@ bool ShaderProgram::loadShader(const char* fileName, GLenum type)
 
 bool ShaderProgram::loadShaderFromBuffer(DataBuffer* source, GLenum type)
 {
-    if (source == nullptr)
+    if (source == nullptr || !contextAvailable())
         return false;
     if (program == 0)
         program = glCreateProgram();
@@ -181,6 +182,8 @@ bool ShaderProgram::compileShader(GLuint shader, DataBuffer* source)
     // One counted string, so the bytes need no terminating zero. A buffer
     // whose read failed (negative length) compiles as empty: a negative
     // length would make the GL look for a zero byte past the bytes.
+    if (!contextAvailable())
+        return false;
     GLint length = 0;
     const GLchar* text = "";
     if (source != nullptr && source->getLength() > 0) {
@@ -201,6 +204,11 @@ bool ShaderProgram::compileShader(GLuint shader, DataBuffer* source)
 bool ShaderProgram::link()
 {
     log += "Linking programs\n";
+    // Whatever an earlier build made, this one decides: a failed link leaves
+    // the program without a usable executable.
+    ok = false;
+    if (!contextAvailable())
+        return false;
     // Lets getBinary retrieve the linked program; nothing else is set (in
     // particular the program is not made separable).
     if (hasProgramBinaries())
@@ -222,12 +230,22 @@ bool ShaderProgram::link()
 
 void ShaderProgram::bind()
 {
-    glUseProgram(program);
+    if (contextAvailable())
+        glUseProgram(program);
 }
 
 void ShaderProgram::unbind()
 {
-    glUseProgram(0);
+    if (contextAvailable())
+        glUseProgram(0);
+}
+
+bool ShaderProgram::contextAvailable()
+{
+    if (hasGlContext())
+        return true;
+    log += "No GL context\n";
+    return false;
 }
 
 bool ShaderProgram::checkGlError()
@@ -242,6 +260,8 @@ bool ShaderProgram::checkGlError()
 
 void ShaderProgram::loadProgramLog(GLuint programId)
 {
+    if (!contextAvailable())
+        return;
     GLint length = 0;
     glGetProgramiv(programId, GL_INFO_LOG_LENGTH, &length);
     if (!checkGlError())
@@ -251,6 +271,8 @@ void ShaderProgram::loadProgramLog(GLuint programId)
 
 void ShaderProgram::loadShaderLog(GLuint shaderId)
 {
+    if (!contextAvailable())
+        return;
     GLint length = 0;
     glGetShaderiv(shaderId, GL_INFO_LOG_LENGTH, &length);
     if (!checkGlError())
@@ -373,6 +395,8 @@ bool ShaderProgram::loadSeparate(GLenum type, DataBuffer* source)
         log += "Error loading separate shader\n";
         return false;
     }
+    if (!contextAvailable())
+        return false;
     // glCreateShaderProgramv takes zero-terminated strings only.
     const auto length = static_cast<std::size_t>(source->getLength());
     std::unique_ptr<GLchar[]> copy(new (std::nothrow) GLchar[length + 1]);
@@ -402,6 +426,8 @@ bool ShaderProgram::loadSeparateFromFile(GLenum type, const std::string& fileNam
 
 bool ShaderProgram::getLinkStatus()
 {
+    if (!contextAvailable())
+        return false;
     GLint status = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &status);
     return status != 0;
@@ -460,7 +486,10 @@ bool ShaderProgram::loadBinary(DataBuffer* binary, GLenum binaryFormat)
     if (remaining < 1)
         return false;
     glProgramBinary(program, binaryFormat, binary->getPtr(), remaining);
-    return getLinkStatus();
+    // A binary the GL refuses unlinks the program: whatever it held before
+    // is gone, so ok follows the GL's answer either way.
+    ok = getLinkStatus();
+    return ok;
 }
 
 bool ShaderProgram::loadBinaryFromFile(const char* fileName, GLenum binaryFormat)

@@ -1,7 +1,8 @@
 // The operations on a built program's interface: uniforms, lookups, block
 // queries, fragment outputs, vertex attributes, transform-feedback varyings,
 // geometry and tessellation queries. Each is one or two GL calls on
-// `program`; none checks GL errors or writes to the log.
+// `program`; none checks GL errors, and only a call made before any GL
+// context writes to the log ("No GL context", from contextAvailable).
 #include <verglas/shaders/ShaderProgram.h>
 
 #include <verglas/gl/VertexAttrib.h>
@@ -38,6 +39,8 @@ bool ShaderProgram::setUniformVector(const char* name, const Vec4& value)
 
 bool ShaderProgram::setUniformVector(GLint location, const Vec4& value)
 {
+    if (!contextAvailable())
+        return false;
     glUniform4fv(location, 1, value);
     return true;
 }
@@ -50,6 +53,8 @@ bool ShaderProgram::setUniformVector(const char* name, const Vec3& value)
 
 bool ShaderProgram::setUniformVector(GLint location, const Vec3& value)
 {
+    if (!contextAvailable())
+        return false;
     glUniform3fv(location, 1, value);
     return true;
 }
@@ -62,6 +67,8 @@ bool ShaderProgram::setUniformVector(const char* name, const Vec2& value)
 
 bool ShaderProgram::setUniformVector(GLint location, const Vec2& value)
 {
+    if (!contextAvailable())
+        return false;
     glUniform2fv(location, 1, value);
     return true;
 }
@@ -74,6 +81,8 @@ bool ShaderProgram::setUniformFloat(const char* name, float value)
 
 bool ShaderProgram::setUniformFloat(GLint location, float value)
 {
+    if (!contextAvailable())
+        return false;
     glUniform1f(location, value);
     return true;
 }
@@ -86,6 +95,8 @@ bool ShaderProgram::setUniformInt(const char* name, GLint value)
 
 bool ShaderProgram::setUniformInt(GLint location, GLint value)
 {
+    if (!contextAvailable())
+        return false;
     glUniform1i(location, value);
     return true;
 }
@@ -98,6 +109,8 @@ bool ShaderProgram::setUniformUInt(const char* name, GLuint value)
 
 bool ShaderProgram::setUniformUInt(GLint location, GLuint value)
 {
+    if (!contextAvailable())
+        return false;
     glUniform1ui(location, value);
     return true;
 }
@@ -138,7 +151,7 @@ bool ShaderProgram::setTexture(const char* name, GLint unit)
 
 bool ShaderProgram::setTexture(GLint location, GLint unit)
 {
-    if (location < 0)
+    if (location < 0 || !contextAvailable())
         return false;
     glUniform1i(location, unit);
     return true;
@@ -161,36 +174,38 @@ Vec4 ShaderProgram::getUniformVector(const char* name)
 
 GLint ShaderProgram::locForUniformName(const char* name)
 {
-    return glGetUniformLocation(program, name);
+    return contextAvailable() ? glGetUniformLocation(program, name) : -1;
 }
 
 GLint ShaderProgram::locForAttrName(const char* name)
 {
-    return glGetAttribLocation(program, name);
+    return contextAvailable() ? glGetAttribLocation(program, name) : -1;
 }
 
 GLuint ShaderProgram::indexForUniformBlock(const char* name)
 {
-    return glGetUniformBlockIndex(program, name);
+    return contextAvailable() ? glGetUniformBlockIndex(program, name) : GL_INVALID_INDEX;
 }
 
 GLint ShaderProgram::uniformBlockSize(GLuint blockIndex)
 {
-    return blockParameter(program, blockIndex, GL_UNIFORM_BLOCK_DATA_SIZE);
+    return contextAvailable() ? blockParameter(program, blockIndex, GL_UNIFORM_BLOCK_DATA_SIZE) : 0;
 }
 
 GLint ShaderProgram::uniformBlockBinding(GLuint blockIndex)
 {
-    return blockParameter(program, blockIndex, GL_UNIFORM_BLOCK_BINDING);
+    return contextAvailable() ? blockParameter(program, blockIndex, GL_UNIFORM_BLOCK_BINDING) : 0;
 }
 
 GLint ShaderProgram::uniformBlockActiveUniforms(GLuint blockIndex)
 {
-    return blockParameter(program, blockIndex, GL_UNIFORM_BLOCK_ACTIVE_UNIFORMS);
+    return contextAvailable() ? blockParameter(program, blockIndex, GL_UNIFORM_BLOCK_ACTIVE_UNIFORMS) : 0;
 }
 
 bool ShaderProgram::getUniformBlockMember(GLuint /*blockIndex*/, const char* name, GLint* offset, GLint* size)
 {
+    if (!contextAvailable())
+        return false;
     GLuint index = GL_INVALID_INDEX;
     glGetUniformIndices(program, 1, &name, &index);
     if (index == GL_INVALID_INDEX)
@@ -208,13 +223,16 @@ bool ShaderProgram::getUniformBlockMember(GLuint /*blockIndex*/, const char* nam
 
 void ShaderProgram::bindUniformBlockTo(GLuint blockIndex, GLuint bindingPoint)
 {
-    glUniformBlockBinding(program, blockIndex, bindingPoint);
+    if (contextAvailable())
+        glUniformBlockBinding(program, blockIndex, bindingPoint);
 }
 
 // --- Declarations for the next link ------------------------------------------
 
 bool ShaderProgram::bindFragOut(const char* name, GLuint colorNumber)
 {
+    if (!contextAvailable())
+        return false;
     glBindFragDataLocation(program, colorNumber, name);
     relink = true;
     return true;
@@ -222,6 +240,8 @@ bool ShaderProgram::bindFragOut(const char* name, GLuint colorNumber)
 
 bool ShaderProgram::bindFragOutIndexed(const char* name, GLuint colorNumber, GLuint index)
 {
+    if (!contextAvailable())
+        return false;
     glBindFragDataLocationIndexed(program, colorNumber, index, name);
     relink = true;
     return true;
@@ -229,6 +249,8 @@ bool ShaderProgram::bindFragOutIndexed(const char* name, GLuint colorNumber, GLu
 
 void ShaderProgram::transformFeedbacksVars(const char* names, GLenum bufferMode)
 {
+    if (!contextAvailable())
+        return;
     const NameList varyings(names);
     glTransformFeedbackVaryings(program, static_cast<GLsizei>(varyings.size()), varyings.data(), bufferMode);
     relink = true;
@@ -250,22 +272,22 @@ bool ShaderProgram::setAttrPtr(const char* name, GLint components, GLsizei strid
 
 GLint ShaderProgram::getGeometryInputType()
 {
-    return programParameter(program, GL_GEOMETRY_INPUT_TYPE);
+    return contextAvailable() ? programParameter(program, GL_GEOMETRY_INPUT_TYPE) : 0;
 }
 
 GLint ShaderProgram::getGeometryOutputType()
 {
-    return programParameter(program, GL_GEOMETRY_OUTPUT_TYPE);
+    return contextAvailable() ? programParameter(program, GL_GEOMETRY_OUTPUT_TYPE) : 0;
 }
 
 GLint ShaderProgram::getGeometryVerticesOut()
 {
-    return programParameter(program, GL_GEOMETRY_VERTICES_OUT);
+    return contextAvailable() ? programParameter(program, GL_GEOMETRY_VERTICES_OUT) : 0;
 }
 
 GLint ShaderProgram::getTessControlOutputVertices()
 {
-    return programParameter(program, GL_TESS_CONTROL_OUTPUT_VERTICES);
+    return contextAvailable() ? programParameter(program, GL_TESS_CONTROL_OUTPUT_VERTICES) : 0;
 }
 
 void ShaderProgram::setPatchOuterLevel(const float* levels)

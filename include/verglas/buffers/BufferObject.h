@@ -8,8 +8,11 @@
 //
 // The constructor makes no GL call, so objects may be made before a context
 // exists (as globals); destroy() and the destructor delete only a non-zero
-// name, so an object that never held one makes no GL call at all. GL errors
-// are not checked: they stay in the GL's error state for the caller.
+// name, so an object that never held one makes no GL call at all. Called
+// before the extension loader was ever initialised on a context
+// (hasGlContext), the other operations make no GL call either: create(),
+// unmap() answer false, map() null, the rest do nothing. GL errors are not
+// checked: they stay in the GL's error state for the caller.
 // Not copyable (a copy would delete the same name twice); movable, the
 // moved-from object holding nothing.
 

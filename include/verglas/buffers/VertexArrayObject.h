@@ -1,7 +1,9 @@
 #pragma once
 // An owning wrapper of one GL vertex array object. The constructor makes no
-// GL call; destroy() and the destructor delete only a non-zero name. Not
-// copyable; movable, the moved-from object holding nothing.
+// GL call; destroy() and the destructor delete only a non-zero name. Before
+// any context (hasGlContext) create() leaves the name 0 and bind() and
+// unbind() do nothing. Not copyable; movable, the moved-from object holding
+// nothing.
 
 #include <GL/glew.h>
 

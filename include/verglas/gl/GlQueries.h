@@ -9,6 +9,13 @@
 #pragma GCC visibility push(default)
 namespace verglas {
 
+// Whether the extension loader has entry points to call: true once glewInit
+// has run on a current context. Before that every GL function the loader
+// provides is a null pointer, so the framework's calls that need a context
+// ask this first and answer false (or do nothing) instead of crashing; this
+// one makes no GL call.
+bool hasGlContext();
+
 // The context's GLSL version string exactly as the GL gives it (vendor text
 // included), or "1.051" when the GL rejects the query. Errors left pending by
 // earlier calls are read and discarded first, so they cannot turn a working

@@ -30,8 +30,11 @@
 // (as a global); clear() deletes only ids that are not 0, so an object that
 // never built anything makes no GL call when it is destroyed. Every other
 // operation but getLog() and the state accessors needs the context current
-// on the calling thread. Uniform and attribute operations act on the bound program, as the
-// GL calls do: bind() first.
+// on the calling thread. Called before the extension loader was ever
+// initialised on a context, they make no GL call: they log "No GL context"
+// and answer false (-1 for a location, 0 for a query, GL_INVALID_INDEX for a
+// block index) or do nothing. Uniform and attribute operations act on the
+// bound program, as the GL calls do: bind() first.
 //
 // Matrices (Mat4, Mat3) are stored row-major and are uploaded in their
 // storage order with the GL's transpose flag set; the raw 16-float overload
@@ -130,7 +133,9 @@ public:
     // caller) to `fileName`.
     bool saveBinary(const char* fileName, GLenum* binaryFormat);
     // Loads a binary into the program object that an earlier build on this
-    // object made; true when the GL then reports the program linked.
+    // object made; true when the GL then reports the program linked. A
+    // binary the GL refuses (truncated, corrupted, of another driver) leaves
+    // the program unlinked and clears ok.
     bool loadBinary(DataBuffer* binary, GLenum binaryFormat);
     bool loadBinaryFromFile(const char* fileName, GLenum binaryFormat);
 
@@ -207,8 +212,9 @@ public:
     // The id of a stage's current shader object (0 when none or `type` is not
     // a stage's type).
     GLuint getShader(GLenum type) const;
-    // The last build produced a usable program (a successful link, or a
-    // separable program was made).
+    // The last build produced a usable program: a successful link, a
+    // program binary that the GL accepted, or a separable program was made.
+    // A failed link or binary load clears it.
     bool isOk() const { return ok; }
     // The inputs changed since the last successful link.
     bool needsRelink() const { return relink; }
@@ -218,6 +224,9 @@ public:
 
 private:
     void appendInfoLog(GLint length, bool ofProgram, GLuint id);
+    // True when the loader has entry points (hasGlContext); otherwise logs
+    // "No GL context" and answers false, so the caller makes no GL call.
+    bool contextAvailable();
 
     // The field of each stage's current shader, indexed by CompositeStage.
     static GLuint ShaderProgram::* const stageFields[compositeStageCount];

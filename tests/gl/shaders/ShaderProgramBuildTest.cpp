@@ -322,7 +322,7 @@ TEST_F(CompositeBuild, RebuildingWithoutClearAttachesASecondShaderPerStage)
     EXPECT_EQ(program.getProgram(), programId) << "the program object is reused";
     EXPECT_NE(program.getShader(GL_VERTEX_SHADER), firstVertex);
     EXPECT_EQ(attachedShaders(programId).size(), 4u);
-    EXPECT_TRUE(program.isOk()) << "ok stays from the first build: only clear resets it";
+    EXPECT_FALSE(program.isOk()) << "the failed link cleared what the first build set";
 
     // The replaced shaders are no longer the object's: clear leaves them.
     program.clear();
