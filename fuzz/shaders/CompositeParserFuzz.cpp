@@ -1,7 +1,8 @@
 // Fuzzes the composite shader-file parser against a second, deliberately
 // plain reading of the format, and checks the rules every layout must keep
 // whatever the bytes: ranges inside the text, each body right after a header
-// of its own stage, ending at a line end, with no header inside it.
+// of its own stage, ending at a line end, with no header inside it, and
+// starting on the line the reference counts.
 #include <verglas/composite/CompositeParser.h>
 
 #include <verglas/util/StringUtils.h>
@@ -64,6 +65,7 @@ CompositeLayout reference(const std::string& text, const std::vector<Line>& line
         auto& r = layout.stages[static_cast<std::size_t>(stage)];
         r.start = static_cast<int32_t>(lines[i].next);
         r.end = static_cast<int32_t>(lines[j - 1].next);
+        r.line = static_cast<int32_t>(i + 2); // the line after header line i + 1
     }
     return layout;
 }
@@ -88,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (std::size_t s = 0; s < compositeStageCount; ++s) {
         const CompositeRange& r = layout.stages[s];
         const CompositeRange& e = expected.stages[s];
-        check(r.start == e.start && r.end == e.end);
+        check(r.start == e.start && r.end == e.end && r.line == e.line);
         if (r.isEmpty())
             continue;
         const auto start = static_cast<std::size_t>(r.start);

@@ -3,6 +3,8 @@
 #include <verglas/util/DataBuffer.h>
 #include <verglas/util/StringUtils.h>
 
+#include <algorithm>
+
 namespace verglas {
 
 namespace {
@@ -50,14 +52,24 @@ CompositeLayout parseComposite(DataBuffer& text)
             layout.stages[static_cast<std::size_t>(current)] = range;
     };
 
+    // Lines count from the start of the text, also when reading starts
+    // further on.
+    int32_t lineNumber = 1;
+    if (text.getPos() > 0) {
+        const uint8_t* bytes = text.getPtr(0);
+        lineNumber += static_cast<int32_t>(std::count(bytes, bytes + text.getPos(), '\n'));
+    }
+
     std::string line;
     while (text.getString(line, '\n')) {
+        ++lineNumber;
         if (!isHeader(line)) {
             range.end = text.getPos();
             continue;
         }
         store();
         range.start = range.end = text.getPos();
+        range.line = lineNumber;
         inStage = compositeStageForName(toLower(trim(line.substr(2))), current);
     }
     store();

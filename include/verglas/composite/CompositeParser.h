@@ -36,10 +36,14 @@ enum class CompositeStage : int { vertex = 0, fragment, geometry, tessControl, t
 constexpr std::size_t compositeStageCount = 5;
 
 // [start, end) byte offsets from the start of the text; empty when
-// start >= end.
+// start >= end. `line` is the 1-based line of the text on which the body
+// starts (the line after its header), counting line feeds from the start of
+// the text, so a CR LF ends one line; 0 for an empty range. A driver's line
+// L of the section is line `line + L - 1` of the text (Diagnostics.h).
 struct CompositeRange {
     int32_t start = 0;
     int32_t end = 0;
+    int32_t line = 0;
 
     bool isEmpty() const { return start >= end; }
 };

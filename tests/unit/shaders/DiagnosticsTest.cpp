@@ -1,0 +1,144 @@
+// Driver lines mapped to file lines (the #line rules were measured on Mesa,
+// see Diagnostics.h; the GL tests check them against the driver itself), the
+// body lines of the composite layout, and GCC's message form.
+#include <verglas/composite/Diagnostics.h>
+
+#include <verglas/util/DataBuffer.h>
+
+#include "CaseName.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace verglas;
+
+namespace {
+
+struct LinesCase {
+    const char* name;
+    std::string source;
+    int32_t firstFileLine;
+    // Driver line -> file line.
+    std::vector<std::pair<int32_t, int32_t>> map;
+};
+
+class SourceLinesTest : public ::testing::TestWithParam<LinesCase> {};
+
+TEST_P(SourceLinesTest, MapsDriverLinesToFileLines)
+{
+    const LinesCase& c = GetParam();
+    const SourceLines lines(c.source, c.firstFileLine);
+    for (const auto& [driver, file] : c.map)
+        EXPECT_EQ(lines.fileLine(driver), file) << "driver line " << driver;
+}
+
+const LinesCase kLinesCases[] = {
+    {"plain_lines_count_from_the_first", "a\nb\nc\n", 23, {{0, 0}, {1, 23}, {3, 25}, {4, 26}, {100, 122}}},
+    {"crlf_ends_one_line", "a\r\nb\r\nc\r\n", 5, {{1, 5}, {2, 6}, {3, 7}}},
+    // Mesa counts a lone CR as a line end; the file does not.
+    {"lone_carriage_return", "a\rb\nc\n", 1, {{1, 1}, {2, 1}, {3, 2}, {5, 4}}},
+    {"lf_cr_ends_one_line", "a\n\rb\n\rc\n", 1, {{2, 2}, {3, 3}}},
+    {"line_under_330_numbers_the_next_line",
+     "#version 330 core\nout vec4 o;\n#line 100\nvoid main() {}\n", 10, {{1, 10}, {3, 12}, {100, 13}, {101, 14}}},
+    {"line_under_150_numbers_its_own_line",
+     "#version 150\nout vec4 o;\n#line 100\nvoid main() {}\n", 10, {{1, 10}, {3, 12}, {101, 13}, {102, 14}}},
+    {"no_version_is_110", "#line 100\nx\n", 1, {{101, 2}}},
+    {"es_versions_number_the_next_line", "#version 300 es\n#line 50\nx\n", 1, {{50, 3}}},
+    {"version_100_is_es", "#version 100\n#line 50\nx\n", 1, {{50, 3}}},
+    {"version_140_compatibility", "#version 140\n#line 50\nx\n", 1, {{51, 3}}},
+    {"hex_octal_and_source_index", "#version 330\n  #  line 0x20 7\na\n#line 010\nb\n", 1, {{32, 3}, {8, 5}}},
+    {"line_directive_in_a_block_comment_is_ignored", "#version 330\n/*\n#line 500\n*/\nx\n", 1, {{5, 5}}},
+    {"comment_closed_before_the_directive", "#version 330\n/* a */\n#line 500\nx\n", 1, {{500, 4}}},
+    {"line_comment_opens_no_block", "#version 330\n// /*\n#line 500\nx\n", 1, {{500, 4}}},
+    {"macro_number_changes_nothing", "#version 330\n#define N 50\n#line N\nx\n", 1, {{4, 4}}},
+    {"lines_before_a_directive_keep_their_numbers", "#version 330\na\n#line 100\nb\n", 1, {{2, 2}, {3, 3}, {100, 4}}},
+    // "#line 1" after two lines: driver line 1 could be the first line or
+    // the fourth; the later stretch is taken.
+    {"repeated_number_takes_the_later_stretch", "#version 330\na\n#line 1\nb\n", 1, {{1, 4}, {2, 5}}},
+    {"only_the_first_version_counts", "#version 330\n#version 150\n#line 10\nx\n", 1, {{10, 4}}},
+    {"version_without_number_is_ignored", "#version\n#line 10\nx\n", 1, {{11, 3}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sources, SourceLinesTest, ::testing::ValuesIn(kLinesCases), caseName<LinesCase>);
+
+TEST(SourceLines, ReadsTheVersion)
+{
+    EXPECT_EQ(SourceLines("#version 450 core\n", 1).version(), 450);
+    EXPECT_EQ(SourceLines("void main() {}\n", 1).version(), 110);
+    EXPECT_EQ(SourceLines().fileLine(7), 7);
+}
+
+TEST(Diagnostics, FormatsLikeGcc)
+{
+    Diagnostic d;
+    d.file = "shaders/lit.glsl";
+    d.line = 41;
+    d.column = 30;
+    d.severity = Severity::error;
+    d.text = "`hh' undeclared";
+    EXPECT_EQ(formatDiagnostic(d), "shaders/lit.glsl:41:30: error: `hh' undeclared");
+    d.column = 0;
+    d.severity = Severity::warning;
+    EXPECT_EQ(formatDiagnostic(d), "shaders/lit.glsl:41: warning: `hh' undeclared");
+    d.line = 0;
+    d.column = 5; // no line: the column means nothing
+    d.severity = Severity::note;
+    EXPECT_EQ(formatDiagnostic(d), "shaders/lit.glsl: note: `hh' undeclared");
+}
+
+TEST(Diagnostics, CompositeBodiesStartOnTheLineAfterTheirHeader)
+{
+    const std::string text = "preamble\r\n\r\n--vertex\r\nv1\r\nv2\r\n--notes\nn\n--fragment\nf\n--geometry\n";
+    const CompositeLayout layout = parseComposite(text.data(), static_cast<int32_t>(text.size()));
+    EXPECT_EQ(layout[CompositeStage::vertex].line, 4);
+    EXPECT_EQ(layout[CompositeStage::fragment].line, 9);
+    EXPECT_EQ(layout[CompositeStage::geometry].line, 0) << "an empty body has no line";
+
+    // Reading from further on still counts lines from the start of the text.
+    DataBuffer buffer(text.data(), static_cast<int32_t>(text.size()));
+    std::string skipped;
+    buffer.getString(skipped, '\n');
+    EXPECT_EQ(parseComposite(buffer)[CompositeStage::vertex].line, 4);
+
+    const auto sources = compositeStageSources("a.glsl", text, layout);
+    EXPECT_EQ(sources[0].text, "v1\r\nv2\r\n");
+    EXPECT_EQ(sources[0].firstLine, 4);
+    EXPECT_EQ(sources[1].text, "f\n");
+    EXPECT_TRUE(sources[2].text.empty());
+}
+
+TEST(Diagnostics, CompileLogMapsThroughTheSource)
+{
+    const std::string source = "#version 330 core\nout vec4 o;\n#line 100\nvoid main() { o = vec4(hh); }\n";
+    const StageSource stage{"fx.glsl", source, 20};
+    std::vector<Diagnostic> out;
+    appendCompileDiagnostics("0:100(24): error: `hh' undeclared\n0:2(1): warning: w\nstray text\n", stage,
+                             CompositeStage::fragment, out);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(formatDiagnostic(out[0]), "fx.glsl:23:24: error: `hh' undeclared");
+    EXPECT_EQ(out[0].stage, CompositeStage::fragment);
+    EXPECT_EQ(formatDiagnostic(out[1]), "fx.glsl:21:1: warning: w");
+    EXPECT_EQ(formatDiagnostic(out[2]), "fx.glsl: note: stray text");
+}
+
+TEST(Diagnostics, LinkLogMapsOnlyWhatAStageBlockPlaces)
+{
+    const StageSource vertex{"v.vert", "a\nb\nc\n", 1};
+    const std::array<const StageSource*, compositeStageCount> sources{&vertex, nullptr, nullptr, nullptr, nullptr};
+    std::vector<Diagnostic> out;
+    appendLinkDiagnostics("error: plain link error\nVertex info\n-----------\n0(3) : error C1: v\n"
+                          "Fragment info\n-------------\n0(2) : error C2: f\n",
+                          "prog", sources, out);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(formatDiagnostic(out[0]), "prog: error: plain link error");
+    EXPECT_FALSE(out[0].stage.has_value());
+    EXPECT_EQ(formatDiagnostic(out[1]), "v.vert:3: error: C1: v");
+    // No source for the fragment stage: the program as a whole.
+    EXPECT_EQ(formatDiagnostic(out[2]), "prog: error: C2: f");
+    EXPECT_EQ(out[2].stage, CompositeStage::fragment);
+}
+
+} // namespace
