@@ -209,12 +209,9 @@ std::array<StageSource, compositeStageCount> compositeStageSources(const std::st
     for (std::size_t i = 0; i < compositeStageCount; ++i) {
         const CompositeRange& r = layout.stages[i];
         sources[i].fileName = fileName;
-        if (r.isEmpty() || r.start < 0 || static_cast<std::size_t>(r.end) > text.size()) {
-            sources[i].firstLine = 0;
-            continue;
-        }
-        sources[i].text = text.substr(static_cast<std::size_t>(r.start), static_cast<std::size_t>(r.end - r.start));
-        sources[i].firstLine = r.line;
+        if (!r.isEmpty() && r.start >= 0 && static_cast<std::size_t>(r.end) <= text.size())
+            sources[i].lines = SourceLines(
+                text.substr(static_cast<std::size_t>(r.start), static_cast<std::size_t>(r.end - r.start)), r.line);
     }
     return sources;
 }
@@ -236,39 +233,23 @@ Diagnostic placed(const InfoLogMessage& m, const std::string& file, int32_t line
 
 } // namespace
 
-void appendCompileDiagnostics(std::string_view infoLog, const StageSource& source, CompositeStage stage,
-                              std::vector<Diagnostic>& out)
+void appendCompileDiagnostics(std::string_view infoLog, const StageSource& source,
+                              std::optional<CompositeStage> stage, std::vector<Diagnostic>& out)
 {
-    const std::vector<InfoLogMessage> messages = parseInfoLog(infoLog);
-    // The source is only scanned when a message has a line to map.
-    std::optional<SourceLines> lines;
-    for (const InfoLogMessage& m : messages) {
-        int32_t line = 0;
-        if (m.line > 0) {
-            if (!lines)
-                lines.emplace(source.text, source.firstLine);
-            line = lines->fileLine(m.line);
-        }
-        out.push_back(placed(m, source.fileName, line, stage));
-    }
+    for (const InfoLogMessage& m : parseInfoLog(infoLog))
+        out.push_back(placed(m, source.fileName, source.lines.fileLine(m.line), stage));
 }
 
 void appendLinkDiagnostics(std::string_view infoLog, const std::string& fileName,
                            const std::array<const StageSource*, compositeStageCount>& sources,
                            std::vector<Diagnostic>& out)
 {
-    const std::vector<InfoLogMessage> messages = parseInfoLog(infoLog);
-    std::array<std::optional<SourceLines>, compositeStageCount> lines;
-    for (const InfoLogMessage& m : messages) {
+    for (const InfoLogMessage& m : parseInfoLog(infoLog)) {
         const StageSource* source = m.stage ? sources[static_cast<std::size_t>(*m.stage)] : nullptr;
-        if (source == nullptr || m.line <= 0) {
+        if (source == nullptr || m.line <= 0)
             out.push_back(placed(m, fileName, 0, m.stage));
-            continue;
-        }
-        std::optional<SourceLines>& l = lines[static_cast<std::size_t>(*m.stage)];
-        if (!l)
-            l.emplace(source->text, source->firstLine);
-        out.push_back(placed(m, source->fileName, l->fileLine(m.line), m.stage));
+        else
+            out.push_back(placed(m, source->fileName, source->lines.fileLine(m.line), m.stage));
     }
 }
 

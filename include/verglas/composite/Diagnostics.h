@@ -103,24 +103,25 @@ private:
     std::vector<int32_t> fileLines;
 };
 
-// One compiled source and the file it belongs to. `text` is a view: it must
-// stay valid while the source is used.
+// One compiled source: the file it belongs to and how the driver's lines
+// map to that file's lines. It holds no view of the text, so it may outlive
+// it (a link reads its log after the sources are gone). A whole file is
+// {name, SourceLines(text, 1)}.
 struct StageSource {
     std::string fileName;
-    std::string_view text;
-    int32_t firstLine = 1;
+    SourceLines lines;
 };
 
-// The sources of a composite text's stages, indexed by CompositeStage (a
-// stage without a body has an empty text and line 0).
+// The sources of a composite text's stages, indexed by CompositeStage; a
+// stage without a body gets the file name and a default SourceLines.
 std::array<StageSource, compositeStageCount> compositeStageSources(const std::string& fileName,
                                                                   std::string_view text,
                                                                   const CompositeLayout& layout);
 
-// Appends the messages of the info log of compiling `source` for `stage`,
-// in the log's order, with their lines mapped to `source`'s file.
-void appendCompileDiagnostics(std::string_view infoLog, const StageSource& source, CompositeStage stage,
-                              std::vector<Diagnostic>& out);
+// Appends the messages of the info log of compiling `source`, in the log's
+// order, with their lines mapped to `source`'s file; each gets `stage`.
+void appendCompileDiagnostics(std::string_view infoLog, const StageSource& source,
+                              std::optional<CompositeStage> stage, std::vector<Diagnostic>& out);
 
 // Appends the messages of a program's link log. A message with a line under
 // a block header naming a stage (NVIDIA) maps through that stage's source

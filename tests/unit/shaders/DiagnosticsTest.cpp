@@ -104,16 +104,15 @@ TEST(Diagnostics, CompositeBodiesStartOnTheLineAfterTheirHeader)
     EXPECT_EQ(parseComposite(buffer)[CompositeStage::vertex].line, 4);
 
     const auto sources = compositeStageSources("a.glsl", text, layout);
-    EXPECT_EQ(sources[0].text, "v1\r\nv2\r\n");
-    EXPECT_EQ(sources[0].firstLine, 4);
-    EXPECT_EQ(sources[1].text, "f\n");
-    EXPECT_TRUE(sources[2].text.empty());
+    EXPECT_EQ(sources[0].fileName, "a.glsl");
+    EXPECT_EQ(sources[0].lines.fileLine(2), 5);
+    EXPECT_EQ(sources[1].lines.fileLine(1), 9);
 }
 
 TEST(Diagnostics, CompileLogMapsThroughTheSource)
 {
     const std::string source = "#version 330 core\nout vec4 o;\n#line 100\nvoid main() { o = vec4(hh); }\n";
-    const StageSource stage{"fx.glsl", source, 20};
+    const StageSource stage{"fx.glsl", SourceLines(source, 20)};
     std::vector<Diagnostic> out;
     appendCompileDiagnostics("0:100(24): error: `hh' undeclared\n0:2(1): warning: w\nstray text\n", stage,
                              CompositeStage::fragment, out);
@@ -126,7 +125,7 @@ TEST(Diagnostics, CompileLogMapsThroughTheSource)
 
 TEST(Diagnostics, LinkLogMapsOnlyWhatAStageBlockPlaces)
 {
-    const StageSource vertex{"v.vert", "a\nb\nc\n", 1};
+    const StageSource vertex{"v.vert", SourceLines("a\nb\nc\n", 1)};
     const std::array<const StageSource*, compositeStageCount> sources{&vertex, nullptr, nullptr, nullptr, nullptr};
     std::vector<Diagnostic> out;
     appendLinkDiagnostics("error: plain link error\nVertex info\n-----------\n0(3) : error C1: v\n"
