@@ -27,9 +27,10 @@ ensure_packages() {
     "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
 }
 
-# What it takes to build and run the demo.
-demo_packages=(cmake make g++ libc6-dev freeglut3-dev libglew-dev libgl-dev libx11-dev
-               libgl1-mesa-dri libglx-mesa0 xvfb xdotool imagemagick)
+# What it takes to build the framework and build and run the demo (EGL: the
+# headless context).
+demo_packages=(cmake make g++ libc6-dev freeglut3-dev libglew-dev libgl-dev libegl-dev libx11-dev
+               libgl1-mesa-dri libglx-mesa0 libegl-mesa0 xvfb xdotool imagemagick)
 # ... and what the test suite adds: the second compiler and its sanitizer and
 # fuzzer runtime, GoogleTest, Google Benchmark, the benchmark peers, XTEST.
 test_packages=("${demo_packages[@]}" clang libclang-rt-14-dev libgtest-dev libbenchmark-dev

@@ -13,10 +13,9 @@
 // cache lookup; unless the caller chose otherwise, the cache is disabled so
 // each iteration measures a real compile and link.
 #include <verglas/composite/CompositeParser.h>
+#include <verglas/context/HeadlessContext.h>
 #include <verglas/shaders/ShaderProgram.h>
 #include <verglas/util/DataBuffer.h>
-
-#include "GlContext.h"
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
@@ -201,10 +200,9 @@ int main(int argc, char** argv)
 {
     if (std::getenv("MESA_SHADER_CACHE_DISABLE") == nullptr && std::getenv("MESA_SHADER_CACHE_DIR") == nullptr)
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-    GlContext context;
-    const std::string failure = context.create(64, 64, "shader build benchmark");
-    if (!failure.empty()) {
-        std::fprintf(stderr, "shader build benchmark: %s\n", failure.c_str());
+    HeadlessContext context{HeadlessContextOptions{}};
+    if (!context) {
+        std::fprintf(stderr, "shader build benchmark: %s\n", context.failure().c_str());
         return 1;
     }
     benchmark::Initialize(&argc, argv);

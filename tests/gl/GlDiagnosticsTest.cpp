@@ -139,9 +139,8 @@ TEST_F(GlDiagnostics, DefaultFramebufferIsComplete)
     EXPECT_EQ(getFramebufferStatusString(), nullptr);
 }
 
-// Screenshots. The picture is drawn straight into the front buffer: on this
-// driver a swap leaves the front buffer of a double-buffered window black
-// to a reader, although the window shows the picture.
+// Screenshots, of the harness's single-buffered default framebuffer: the
+// picture is drawn into its front buffer, which saveScreenshot reads.
 class Screenshot : public GlTest {
 protected:
     static constexpr int width = 501; // 1503-byte rows: skewed under the GL's default 4-byte alignment
@@ -161,14 +160,16 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(dir.ok());
+        glGetIntegerv(GL_DRAW_BUFFER, &initialDrawBuffer);
+        glGetIntegerv(GL_READ_BUFFER, &initialReadBuffer);
         drawPicture();
     }
 
     void TearDown() override
     {
         glDisable(GL_SCISSOR_TEST);
-        glDrawBuffer(GL_BACK);
-        glReadBuffer(GL_BACK);
+        glDrawBuffer(static_cast<GLenum>(initialDrawBuffer));
+        glReadBuffer(static_cast<GLenum>(initialReadBuffer));
         GlTest::TearDown();
     }
 
@@ -183,7 +184,7 @@ protected:
     {
         glDrawBuffer(GL_FRONT);
         glEnable(GL_SCISSOR_TEST);
-        fill(0, 0, windowWidth, windowHeight, {0, 0, 0});
+        fill(0, 0, framebufferWidth, framebufferHeight, {0, 0, 0});
         fill(0, 0, 250, 100, lowerLeft);
         fill(250, 0, width - 250, 100, lowerRight);
         fill(0, 100, 250, 100, upperLeft);
@@ -235,6 +236,8 @@ protected:
     }
 
     ScratchDir dir{"screenshot-test-"};
+    GLint initialDrawBuffer = GL_FRONT;
+    GLint initialReadBuffer = GL_FRONT;
 };
 
 TEST_F(Screenshot, SavesTheFrontBufferUnskewedAndReadableByAnIndependentDecoder)

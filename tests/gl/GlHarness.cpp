@@ -1,8 +1,9 @@
 #include "GlHarness.h"
 
 #include "CiMode.h"
-#include "GlContext.h"
 #include "ScratchDir.h"
+
+#include <verglas/context/HeadlessContext.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,7 @@
 namespace {
 
 struct Context {
-    GlContext gl;
+    verglas::HeadlessContext gl;
     std::string failure; // empty when the context is usable
     std::optional<ScratchDir> shaderCache;
 };
@@ -35,7 +36,12 @@ public:
             if (c.shaderCache->ok())
                 setenv("MESA_SHADER_CACHE_DIR", c.shaderCache->path().c_str(), 1);
         }
-        c.failure = c.gl.create(GlTest::windowWidth, GlTest::windowHeight, "GL test harness");
+        verglas::HeadlessContextOptions options;
+        options.debug = true;
+        options.framebufferWidth = GlTest::framebufferWidth;
+        options.framebufferHeight = GlTest::framebufferHeight;
+        c.gl = verglas::HeadlessContext(options);
+        c.failure = c.gl.failure();
         if (c.failure.empty()) {
             // Whatever the loader left pending is not a test's business.
             drainGlErrors();
@@ -47,7 +53,7 @@ public:
     void TearDown() override
     {
         Context& c = theContext();
-        c.gl.destroy();
+        c.gl.reset();
         c.shaderCache.reset();
         c.failure = "the test environment has been torn down";
     }
@@ -73,6 +79,11 @@ void GlTest::TearDown()
     if (theContext().failure.empty()) {
         EXPECT_NO_GL_ERROR() << "the test left GL errors pending";
     }
+}
+
+bool makeHarnessContextCurrent()
+{
+    return theContext().gl.makeCurrent();
 }
 
 std::vector<GLenum> drainGlErrors()

@@ -1,13 +1,15 @@
 #pragma once
 // Test harness for everything that talks to the GL: one real context per test
-// program, on whatever driver the X server offers (Mesa's llvmpipe under Xvfb
-// in CI), never a mock.
+// program, on the machine's driver (Mesa's llvmpipe in CI), never a mock, and
+// no X server needed.
 //
-// The context is an OpenGL 3.3 core-profile, forward-compatible debug context
-// on a mapped 640 x 480 double-buffered window, current on the main thread,
-// with GLEW initialised (glewExperimental set, as the demo does).
+// The context is the framework's HeadlessContext (EGL surfaceless first, GLX
+// on $DISPLAY as the fallback): an OpenGL 3.3 core-profile, forward-
+// compatible debug context, current on the main thread, with GLEW
+// initialised, and a single-buffered 640 x 480 default framebuffer (whose
+// front buffer a screenshot reads).
 //
-// Tests derive from GlTest. Without a display or a context they are skipped
+// Tests derive from GlTest. Without a context they are skipped
 // with the reason, except when the environment variable CI is set: there a
 // missing context fails every GL test, so they can never silently not run.
 // Every GlTest ends by checking that no GL error is pending: a test that
@@ -21,13 +23,17 @@
 
 class GlTest : public ::testing::Test {
 public:
-    static constexpr int windowWidth = 640;
-    static constexpr int windowHeight = 480;
+    static constexpr int framebufferWidth = 640;
+    static constexpr int framebufferHeight = 480;
 
 protected:
     void SetUp() override;
     void TearDown() override;
 };
+
+// Makes the harness's context current again, for a test that made another
+// one current; false when there is none.
+bool makeHarnessContextCurrent();
 
 // Reads every pending GL error (bounded) and returns them in order.
 std::vector<GLenum> drainGlErrors();

@@ -1,0 +1,66 @@
+// HeadlessContext's fallback, GLX, on a private Xvfb: the GL tests run
+// without an X server and so always get EGL; this is where GLX is taken.
+#include "CiMode.h"
+#include "ContextProbe.h"
+#include "DemoProcess.h"
+
+#include <verglas/context/HeadlessContext.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+using namespace verglas;
+
+namespace {
+
+class GlxFallback : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string why = server.start();
+        if (!why.empty()) {
+            if (inCi()) {
+                FAIL() << why;
+            } else {
+                GTEST_SKIP() << why;
+            }
+        }
+        // This process is this test's own: nothing else reads DISPLAY.
+        setenv("DISPLAY", server.displayName().c_str(), 1);
+    }
+
+    XServer server;
+};
+
+TEST_F(GlxFallback, GivesACoreContextWithAndWithoutADefaultFramebuffer)
+{
+    for (const int size : {0, 24}) {
+        SCOPED_TRACE("framebuffer size " + std::to_string(size));
+        HeadlessContextOptions options;
+        options.allowEgl = false;
+        options.debug = true;
+        options.framebufferWidth = options.framebufferHeight = size;
+        HeadlessContext context(options);
+        ASSERT_TRUE(context.isValid()) << context.failure();
+        EXPECT_EQ(context.platform(), ContextPlatform::glx);
+        EXPECT_STREQ(contextPlatformName(context.platform()), "GLX");
+
+        const ContextProbe p = probeCurrentContext();
+        EXPECT_TRUE(p.major > 3 || (p.major == 3 && p.minor >= 3)) << p.major << "." << p.minor;
+        EXPECT_TRUE(p.coreProfile);
+        EXPECT_TRUE(p.debugFlag);
+        EXPECT_TRUE(p.debugMessageReceived);
+        EXPECT_EQ(p.clearedPixel, probeClearBytes);
+        if (size > 0) {
+            EXPECT_EQ(p.defaultFramebufferStatus, static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+            EXPECT_EQ(p.defaultPixel, probeClearBytes);
+        } else {
+            EXPECT_EQ(p.defaultFramebufferStatus, static_cast<GLenum>(GL_FRAMEBUFFER_UNDEFINED));
+        }
+        EXPECT_EQ(p.errors, std::vector<GLenum>{});
+    }
+}
+
+} // namespace
