@@ -42,7 +42,7 @@ function(verglas_add_library name)
 endfunction()
 
 # verglas_add_test(<name> LABEL unit|gl|e2e SOURCES ... [LIBS ...] [ENVIRONMENT ...]
-#                    [PREFIX <text>])
+#                    [PREFIX <text>] [TIMEOUT <seconds>])
 # One GoogleTest executable; every test case becomes a CTest test with the
 # label, so `ctest -L gl` selects the tests that need the real driver.
 # GL tests get the harness main (a real context, see tests/gl/GlHarness.h);
@@ -50,9 +50,10 @@ endfunction()
 # VERGLAS_TEST_DATA_DIR, never through the working directory; files a test
 # writes go to a ScratchDir (tests/support/ScratchDir.h). PREFIX goes
 # in front of every test name, for a program that runs the same test cases
-# as another one under different conditions.
+# as another one under different conditions. TIMEOUT limits each test case,
+# for programs where a fault would block rather than fail.
 function(verglas_add_test name)
-    cmake_parse_arguments(T "" "LABEL;PREFIX" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(T "" "LABEL;PREFIX;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     if(NOT T_LABEL)
         message(FATAL_ERROR "verglas_add_test(${name}): LABEL is required")
     endif()
@@ -75,6 +76,9 @@ function(verglas_add_test name)
     if(T_ENVIRONMENT)
         list(JOIN T_ENVIRONMENT "\\;" envs)
         list(APPEND props ENVIRONMENT "${envs}")
+    endif()
+    if(T_TIMEOUT)
+        list(APPEND props TIMEOUT ${T_TIMEOUT})
     endif()
     set(prefix)
     if(T_PREFIX)

@@ -2,6 +2,7 @@
 
 #include "FileWriting.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -47,17 +48,48 @@ DataBuffer::DataBuffer(const void* bytes, int32_t byteCount)
 {
 }
 
+namespace {
+
+// Reads from `fd` into [at, at + room) until the room is full or the file
+// ends; the count read, or -1 when a read fails. A read may come back short
+// where the kernel caps a single call (Linux stops at 2,147,479,552 bytes,
+// short of the largest length that fits) or a signal cuts it, so it reads on.
+ssize_t readFully(int fd, uint8_t* at, size_t room)
+{
+    size_t got = 0;
+    while (got < room) {
+        const ssize_t n = ::read(fd, at + got, room - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+constexpr size_t maxLength = static_cast<size_t>(std::numeric_limits<int32_t>::max());
+
+} // namespace
+
 DataBuffer::DataBuffer(const std::string& name) : fileName(name)
 {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: opening a FIFO that has no writer would otherwise
+    // wait for one forever. Only a regular file is read, and that is decided
+    // on the descriptor that was opened, so the file cannot be swapped in
+    // between. What is not one (a FIFO, a socket, a device, a folder) has no
+    // end that a read can be sure to reach, so it is refused.
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
 
     struct stat st {};
     // The length counts in a signed 32-bit integer; a longer file is refused
     // rather than read with a length that has wrapped around.
-    if (::fstat(fd, &st) != 0 || st.st_size < 0 ||
-        st.st_size > std::numeric_limits<int32_t>::max()) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+        static_cast<uint64_t>(st.st_size) > maxLength) {
         ::close(fd);
         return;
     }
@@ -71,28 +103,42 @@ DataBuffer::DataBuffer(const std::string& name) : fileName(name)
         return;
     }
 
-    // One read call takes the whole file, except where the kernel caps a
-    // single read (Linux stops at 2,147,479,552 bytes, short of the largest
-    // length that fits) or a signal cuts it short; the rest is then read on,
-    // so a file is never silently truncated.
-    ssize_t got = 0;
-    while (static_cast<size_t>(got) < size) {
-        const ssize_t n = ::read(fd, block.get() + got, size - static_cast<size_t>(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            got = -1;
+    // The file is read to its end, not to the size that fstat gave: a file
+    // that grew since, or one whose size the kernel does not know (those
+    // under /proc say 0), holds more, so a full block is followed by a
+    // one-byte probe, and the block grows while the probe finds more. A file
+    // that shrank ends early and is what it now is.
+    size_t capacity = size;
+    ssize_t got = readFully(fd, block.get(), capacity);
+    while (got == static_cast<ssize_t>(capacity)) {
+        uint8_t probe = 0;
+        const ssize_t probed = readFully(fd, &probe, 1);
+        if (probed <= 0) {
+            got = probed < 0 ? -1 : got;
             break;
         }
-        if (n == 0)
-            break; // the file shrank since fstat: keep what is there
-        got += n;
+        if (capacity == maxLength) { // longer than a length can count
+            ::close(fd);
+            return;
+        }
+        const size_t larger = capacity + std::min(maxLength - capacity, std::max<size_t>(capacity, 4096));
+        std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[larger]);
+        if (!grown) {
+            ::close(fd);
+            return;
+        }
+        std::memcpy(grown.get(), block.get(), capacity);
+        grown[capacity] = probe;
+        const ssize_t more = readFully(fd, grown.get() + capacity + 1, larger - capacity - 1);
+        got = more < 0 ? -1 : static_cast<ssize_t>(capacity + 1) + more;
+        block = std::move(grown);
+        capacity = larger;
     }
     ::close(fd);
 
     ownedBlock = std::move(block);
     data = ownedBlock.get();
-    // got is at most size, which fits; -1 marks a failed read.
+    // got is at most the largest length; -1 marks a failed read.
     length = static_cast<int32_t>(got);
 }
 
@@ -179,15 +225,9 @@ bool DataBuffer::getString(std::string& str, char terminator)
 
 bool DataBuffer::saveToFile(const char* name) const
 {
-    const int fd = detail::createForWriting(name);
-    if (fd < 0)
-        return false;
+    detail::FileReplacement file(name);
     const size_t count = (data != nullptr && length > 0) ? static_cast<size_t>(length) : 0;
-    bool ok = detail::writeAll(fd, data, count);
-    // A close can be the first to report a deferred write error.
-    if (::close(fd) != 0)
-        ok = false;
-    return ok;
+    return file.write(data, count) && file.commit();
 }
 
 } // namespace verglas

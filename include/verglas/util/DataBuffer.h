@@ -19,9 +19,10 @@ namespace verglas {
 //    copies nor frees them; the caller keeps them alive while the buffer is
 //    used. Several views may share one block (the composite shader loader
 //    makes one per section without copying the text).
-//  - DataBuffer(fileName) reads the whole file into a block of exactly the
-//    file's size that the buffer allocated and OWNS (no terminating zero is
-//    added, so the bytes are not a C string).
+//  - DataBuffer(fileName) reads the whole file into a block of the file's
+//    size (larger for a file that grew while it was read) that the buffer
+//    allocated and OWNS (no terminating zero is added, so the bytes are not
+//    a C string).
 //  - DataBuffer::adopt(block, length) takes over a block that someone else
 //    allocated (program-binary retrieval does this) and OWNS it from then on.
 //
@@ -33,10 +34,10 @@ namespace verglas {
 // separator of this platform is the forward slash, so no conversion applies.
 //
 // Failure states:
-//  - a file that cannot be opened, whose size cannot be found, that is longer
-//    than a signed 32-bit length can count, or whose block cannot be
-//    allocated gives data null, length 0, isOk() false; getFileName() still
-//    holds the name;
+//  - a file that cannot be opened, is not a regular file, whose size cannot
+//    be found, that is longer than a signed 32-bit length can count, or
+//    whose block cannot be allocated gives data null, length 0, isOk()
+//    false; getFileName() still holds the name;
 //  - a read call that fails leaves isOk() true but a negative length; every
 //    read then behaves as at the end (atEnd() true, getBytes() -1,
 //    getString() false, getPtr(offset) null).
@@ -47,10 +48,15 @@ public:
     // the reads can never touch memory that is not there.
     DataBuffer(const void* bytes, int32_t byteCount);
 
-    // Reads the whole file into a block of exactly its size, normally with
-    // one read call (more only where a call returns short). If the file
-    // ends before its size (it shrank, or is a special file), the length is
-    // what was read; negative when a read failed.
+    // Reads the whole of a regular file into a block of exactly its size,
+    // normally with one read call (more only where a call returns short) and
+    // a one-byte probe that finds the end. The file is read to its end,
+    // whatever size it gave: one that shrank meanwhile is what is left, one
+    // that grew or does not know its size (a /proc file says 0) is read on
+    // into a larger block. The length is what was read; negative when a read
+    // failed. Nothing else is read, so nothing can block: the name is opened
+    // without waiting and refused (isOk() false) when it is not a regular
+    // file - a FIFO, a pipe such as /dev/stdin, a socket, a device, a folder.
     explicit DataBuffer(const std::string& name);
 
     // Takes ownership of `block` (allocated with new[]) holding `byteCount`
@@ -98,9 +104,14 @@ public:
     // bytes being read.
     bool getString(std::string& str, char terminator);
 
-    // Writes all the bytes, whatever the read position, to the file `name`,
-    // created or truncated (a new file is writable by its owner). Returns
-    // false when the file cannot be opened or a write or the close fails.
+    // Writes all the bytes, whatever the read position, to the file `name`
+    // (a new file is writable by its owner, a replaced one keeps its
+    // permissions). The bytes go to a temporary file beside it that replaces
+    // the file only once everything was written and flushed: false when
+    // `name` is null, the file cannot be created, or a write, the flush, the
+    // close or the rename fails, and then a file of that name is as it was
+    // and no temporary file is left. A device (say /dev/null) is written in
+    // place.
     bool saveToFile(const char* name) const;
 
 private:

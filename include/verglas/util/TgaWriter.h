@@ -18,9 +18,11 @@ public:
     // `pixels` holds width x height pixels of `bytesPerPixel` bytes (3 for
     // RGB, 4 for RGBA), rows tightly packed. Returns false, writing no file,
     // when the size cannot be expressed in the header (width or height outside
-    // 1..65535) or a pixel has fewer than 3 bytes to exchange; false also when
-    // the file cannot be created or a write fails or comes up short (a full
-    // disk), in which case a partial file may remain.
+    // 1..65535), the depth is not one the header can state (3 or 4 bytes a
+    // pixel; 24 or 32 bits), the pixels or the file name are null; false also
+    // when the file cannot be created or a write fails or comes up short (a
+    // full disk). The file is replaced only once all of it was written: after
+    // a failure a file of that name is as it was and no partial file is left.
     bool write(const void* pixels, int width, int height, int bytesPerPixel, const char* fileName);
 };
 

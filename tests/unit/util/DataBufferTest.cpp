@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -377,11 +378,12 @@ TEST(DataBufferRead, CrLfFileLines)
     EXPECT_EQ(readAllLines(byCr, '\r'), (std::vector<std::string>{"vertex line", "", "last line"}));
 }
 
-// A directory opens read-only on Linux but its read call fails: the buffer
-// is ok with a negative length, and every read behaves as at the end.
+// /proc/self/mem is a regular file that gives no size, and reading its
+// first bytes fails (nothing is mapped at address 0): the buffer is ok with
+// a negative length, and every read behaves as at the end.
 TEST(DataBufferRead, FailedReadCallBehavesAsAtTheEnd)
 {
-    DataBuffer buffer(kDataDir);
+    DataBuffer buffer("/proc/self/mem");
     ASSERT_TRUE(buffer.isOk());
     EXPECT_LT(buffer.getLength(), 0);
     EXPECT_TRUE(buffer.atEnd());
@@ -392,6 +394,67 @@ TEST(DataBufferRead, FailedReadCallBehavesAsAtTheEnd)
     EXPECT_EQ(buffer.getPtr(0), nullptr);
     EXPECT_EQ(buffer.getPos(), 0);
 }
+
+// Files under /proc say their size is 0; they are read to their end all the
+// same, never as empty.
+TEST(DataBufferRead, AFileWithoutAKnownSizeIsReadToItsEnd)
+{
+    struct stat st {};
+    ASSERT_EQ(::stat("/proc/self/status", &st), 0);
+    ASSERT_EQ(st.st_size, 0) << "the case this test is about";
+    DataBuffer buffer("/proc/self/status");
+    ASSERT_TRUE(buffer.isOk());
+    ASSERT_GT(buffer.getLength(), 0);
+    const std::string text(reinterpret_cast<const char*>(buffer.getPtr(0)), static_cast<size_t>(buffer.getLength()));
+    EXPECT_EQ(text.rfind("Name:", 0), 0u) << text;
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_NE(text.find("\nVmPeak:"), std::string::npos) << "the whole file, not one read's worth";
+}
+
+// What is not a regular file has no end a read can be sure to reach: a FIFO
+// without a writer would block the open forever, one with a writer the
+// read, a device may never end. Each is refused at once, as a missing file.
+struct NotRegularCase {
+    const char* name;
+    // Makes the thing to read inside `dir`, or names it; the second value is
+    // a descriptor the case keeps open while the buffer is made, or -1.
+    std::pair<std::string, int> (*make)(const ScratchDir& dir);
+};
+
+const NotRegularCase kNotRegularCases[] = {
+    {"FifoWithoutAWriter",
+     [](const ScratchDir& dir) {
+         const std::string fifo = dir.file("1.glsl");
+         EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+         return std::make_pair(fifo, -1);
+     }},
+    {"FifoWithAWriter",
+     [](const ScratchDir& dir) {
+         const std::string fifo = dir.file("1.glsl");
+         EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+         // Read and write end at once, so opening never waits.
+         return std::make_pair(fifo, ::open(fifo.c_str(), O_RDWR | O_CLOEXEC));
+     }},
+    {"Directory", [](const ScratchDir& dir) { return std::make_pair(dir.path().string(), -1); }},
+    {"EndlessDevice", [](const ScratchDir&) { return std::make_pair(std::string("/dev/zero"), -1); }},
+};
+
+class DataBufferNotRegular : public DataBufferFile, public ::testing::WithParamInterface<NotRegularCase> {};
+
+TEST_P(DataBufferNotRegular, IsRefusedWithoutBlocking)
+{
+    const auto [name, keptOpen] = GetParam().make(scratch);
+    // The test's time limit turns a regression that blocks into a failure.
+    DataBuffer buffer(name);
+    EXPECT_FALSE(buffer.isOk());
+    EXPECT_EQ(buffer.getLength(), 0);
+    EXPECT_EQ(buffer.getFileName(), name);
+    if (keptOpen >= 0)
+        ::close(keptOpen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DataBufferNotRegular, ::testing::ValuesIn(kNotRegularCases),
+                         caseName<NotRegularCase>);
 
 struct OversizeCase {
     const char* name;

@@ -149,6 +149,9 @@ const Refused refusedImages[] = {
     {"ZeroWidth", 0, 2, 3},         {"ZeroHeight", 3, 0, 3},       {"NegativeWidth", -3, 2, 3},
     {"WidthAbove65535", 65536, 1, 3}, {"HeightAbove65535", 1, 65536, 3}, {"TwoBytePixels", 3, 2, 2},
     {"OneBytePixels", 3, 2, 1},
+    // The depth byte states bits a pixel: 40 is no true-colour depth, and 32
+    // bytes would wrap to 0.
+    {"FiveBytePixels", 3, 2, 5},    {"ThirtyTwoBytePixels", 3, 2, 32},
 };
 
 class TgaRefused : public TgaWriterTest, public ::testing::WithParamInterface<Refused> {};
@@ -164,6 +167,11 @@ TEST_P(TgaRefused, ReturnsFalseAndWritesNoFile)
 
 INSTANTIATE_TEST_SUITE_P(Images, TgaRefused, ::testing::ValuesIn(refusedImages),
                          [](const ::testing::TestParamInfo<Refused>& p) { return std::string(p.param.name); });
+
+TEST_F(TgaWriterTest, ANullFileNameIsRefused)
+{
+    EXPECT_FALSE(TgaWriter().write(rgbPixels.data(), 3, 2, 3, nullptr));
+}
 
 TEST_F(TgaWriterTest, AFileThatCannotBeCreatedIsReported)
 {
