@@ -54,6 +54,12 @@ void reshape(int width, int height)
 
 int main(int argc, char** argv)
 {
+    // Each message is shown when it arrives, also when the output goes to a
+    // pipe or a file (`demo | grep Error`), where the C library would
+    // otherwise hold it back until the buffer fills or the demo ends - never,
+    // when a signal ends it. Line by line, the bytes are the same.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+
     // The command line belongs to the window-system library.
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);

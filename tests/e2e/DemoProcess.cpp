@@ -128,6 +128,8 @@ DemoProcess::~DemoProcess()
     }
     if (connection != nullptr)
         XCloseDisplay(connection);
+    if (outPipe >= 0)
+        close(outPipe);
 }
 
 std::string DemoProcess::start(const Options& options)
@@ -141,6 +143,14 @@ std::string DemoProcess::start(const Options& options)
     std::filesystem::create_directory(runDir);
     if (!options.shaderFile.empty())
         std::filesystem::copy_file(options.shaderFile, runDir + "/1.glsl");
+    if (options.prepareWorkingDir != nullptr)
+        options.prepareWorkingDir(runDir);
+    int pipeEnds[2] = {-1, -1};
+    if (options.standardOutputToPipe) {
+        if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+            return "cannot make a pipe";
+        outPipe = pipeEnds[0];
+    }
 
     std::vector<std::string> environment = options.environment;
     environment.push_back("DISPLAY=" + server.displayName());
@@ -154,12 +164,17 @@ std::string DemoProcess::start(const Options& options)
         if (chdir(runDir.c_str()) != 0)
             _exit(126);
         const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = pipeEnds[1] >= 0 ? pipeEnds[1] : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(in, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         execWith({DEMO_PATH}, environment);
+    }
+    // Only the demo holds the write end, so the pipe ends when the demo does.
+    if (pipeEnds[1] >= 0) {
+        close(pipeEnds[1]);
+        fcntl(outPipe, F_SETFL, O_NONBLOCK);
     }
     connection = XOpenDisplay(server.displayName().c_str());
     if (connection == nullptr)
@@ -292,9 +307,27 @@ int DemoProcess::waitForExit(double seconds)
     return status;
 }
 
-std::string DemoProcess::standardOutput() const
+std::string DemoProcess::standardOutput()
 {
-    return readFile(outPath);
+    if (outPipe < 0)
+        return readFile(outPath);
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = read(outPipe, chunk, sizeof chunk);
+        if (got > 0)
+            piped.append(chunk, static_cast<size_t>(got));
+        else if (got < 0 && errno == EINTR)
+            continue;
+        else
+            break; // nothing more for now (EAGAIN), or the demo has gone (0)
+    }
+    return piped;
+}
+
+void DemoProcess::sendSignal(int signal)
+{
+    if (pid > 0)
+        kill(pid, signal);
 }
 
 std::string DemoProcess::standardError() const

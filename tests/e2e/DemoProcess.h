@@ -44,6 +44,12 @@ public:
         // folder has no 1.glsl.
         std::string shaderFile = shippedShaderPath();
         bool preloadInterposer = false; // LD_PRELOAD the GL interposer
+        // Called with the demo's working folder once 1.glsl is in place (or
+        // not), to make of it what a case needs; null: nothing.
+        void (*prepareWorkingDir)(const std::string& dir) = nullptr;
+        // Standard output goes to a pipe, as in `demo | grep`, instead of a
+        // file; standardOutput() is then what has come through the pipe.
+        bool standardOutputToPipe = false;
     };
 
     explicit DemoProcess(const XServer& server);
@@ -81,6 +87,10 @@ public:
 
     bool isRunning();
 
+    // Sends `signal` to the demo, as a user's Ctrl-C (SIGINT) or kill
+    // (SIGTERM) does; waitForExit then tells when it has gone.
+    void sendSignal(int signal);
+
     // Waits `seconds` and tells whether the demo is still running then; it is
     // left running.
     bool staysRunningFor(double seconds);
@@ -90,7 +100,7 @@ public:
     int waitForExit(double seconds);
 
     // What the demo wrote; complete once it has ended.
-    std::string standardOutput() const;
+    std::string standardOutput();
     std::string standardError() const;
 
 private:
@@ -104,6 +114,8 @@ private:
     std::optional<ScratchDir> workDir;
     std::string outPath;
     std::string errPath;
+    int outPipe = -1;     // the read end, when standard output is a pipe
+    std::string piped;    // what has been read from it so far
 };
 
 // Splits the demo's output into its debug-report blocks and its other lines,

@@ -1,6 +1,7 @@
 // The triangle the demo draws, looked at from outside: ImageMagick's import
 // captures the window from the X server, knowing nothing of GL.
 
+#include "CaseName.h"
 #include "DemoFixture.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -137,15 +141,36 @@ TEST_F(Demo, AWiderWindowKeepsTheTrianglesHeightAndShape)
     EXPECT_EQ(demo.waitForExit(exitSeconds), 0) << demo.standardError();
 }
 
-TEST_F(Demo, WithoutAShaderFileEndsWithStatusTwoAndTheBuildLog)
+// A 1.glsl that cannot be read as a file is refused as a missing one: the
+// demo must never wait on it (a FIFO without a writer would block the open
+// forever, with the window open and q dead). runToEnd's time limit turns a
+// hang into a failure.
+struct UnreadableShaderCase {
+    const char* name;
+    void (*prepare)(const std::string& dir);
+};
+
+const UnreadableShaderCase kUnreadableShaders[] = {
+    {"Missing", nullptr},
+    {"FifoWithoutAWriter", [](const std::string& dir) { ASSERT_EQ(mkfifo((dir + "/1.glsl").c_str(), 0600), 0); }},
+    {"Directory", [](const std::string& dir) { ASSERT_TRUE(std::filesystem::create_directory(dir + "/1.glsl")); }},
+};
+
+class DemoUnreadableShader : public Demo, public ::testing::WithParamInterface<UnreadableShaderCase> {};
+
+TEST_P(DemoUnreadableShader, EndsWithStatusTwoAndTheBuildLog)
 {
     DemoProcess::Options options;
     options.shaderFile.clear();
+    options.prepareWorkingDir = GetParam().prepare;
     EXPECT_EQ(runToEnd(options), 2) << demo.standardError();
     const DemoOutput out = parseDemoOutput(demo.standardOutput());
     expectNormalStartup(out);
     EXPECT_EQ(out.afterVersion, "Error building program: Error loading shader from 1.glsl\n\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(ShaderFile, DemoUnreadableShader, ::testing::ValuesIn(kUnreadableShaders),
+                         caseName<UnreadableShaderCase>);
 
 TEST_F(Demo, AShaderThatDoesNotCompileEndsWithStatusTwoAndTheCompilersLog)
 {

@@ -1,6 +1,7 @@
 // The demo binary end to end on a private Xvfb: what it prints at start-up,
 // how it quits, and how it refuses a GL that lacks what it needs.
 
+#include "CaseName.h"
 #include "DemoFixture.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <X11/keysym.h>
 
 #include <string>
+
+#include <signal.h>
 
 namespace {
 
@@ -80,6 +83,34 @@ TEST_F(Demo, ClosingTheWindowEndsWithStatusZero)
     // The output was complete when the window-system library ended the run.
     expectNormalStartup(parseDemoOutput(demo.standardOutput()));
 }
+
+// A debug-output demo shows each message when it arrives, also with its
+// output in a pipe (`demo | grep Error`): ended by a signal, which flushes
+// nothing on the way out, the demo must already have delivered every line
+// it printed.
+struct EndingSignal {
+    const char* name;
+    int signal;
+};
+
+const EndingSignal kEndingSignals[] = {{"Interrupt", SIGINT}, {"Terminate", SIGTERM}};
+
+class DemoKilled : public Demo, public ::testing::WithParamInterface<EndingSignal> {};
+
+TEST_P(DemoKilled, HasDeliveredItsOutputThroughAPipe)
+{
+    DemoProcess::Options options;
+    options.standardOutputToPipe = true;
+    launch(options);
+    demo.sendSignal(GetParam().signal);
+    EXPECT_EQ(demo.waitForExit(exitSeconds), -1) << "ended by the signal, not by an exit";
+    const DemoOutput out = parseDemoOutput(demo.standardOutput());
+    expectNormalStartup(out);
+    EXPECT_TRUE(out.linesBeforeVersion.empty());
+    EXPECT_EQ(out.afterVersion, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, DemoKilled, ::testing::ValuesIn(kEndingSignals), caseName<EndingSignal>);
 
 // The driver's own GL, made to look poorer by the test interposer
 // (tests/support/interposer): with the loader's experimental mode a feature
