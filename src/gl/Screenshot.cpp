@@ -1,5 +1,6 @@
 #include <verglas/gl/Screenshot.h>
 
+#include <verglas/gl/GlQueries.h>
 #include <verglas/util/TgaWriter.h>
 
 #include <GL/glew.h>
@@ -60,13 +61,15 @@ private:
 
 bool saveScreenshot(const char* fileName, int width, int height)
 {
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0 || fileName == nullptr || !hasGlContext())
         return false;
     // width x 3 x height in size_t cannot overflow for positive ints on a
     // 64-bit target, but the allocation may still be refused.
     const size_t size = static_cast<size_t>(width) * 3u * static_cast<size_t>(height);
     static_assert(sizeof(size_t) >= 8, "the size computation assumes a 64-bit size_t");
-    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[size]);
+    // Zeroed: the GL writes only the pixels that lie inside the framebuffer,
+    // and what it leaves must not be whatever the memory held before.
+    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[size]());
     if (!pixels)
         return false;
 

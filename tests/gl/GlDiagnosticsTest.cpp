@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -298,6 +300,50 @@ TEST_F(Screenshot, SizesThatCannotBeSavedAreRefusedWithoutAFile)
 TEST_F(Screenshot, AFileThatCannotBeWrittenIsReported)
 {
     EXPECT_FALSE(saveScreenshot("/dev/full", 16, 16));
+    EXPECT_FALSE(saveScreenshot(nullptr, 16, 16));
+}
+
+// The GL writes nothing for pixels outside the framebuffer. Allocations in
+// this program come filled with a marker (operator new[] below), as memory
+// that was used before would be; none of it may reach the file.
+TEST_F(Screenshot, PixelsOutsideTheFramebufferAreBlack)
+{
+    constexpr int wider = framebufferWidth + 7, taller = framebufferHeight + 5;
+    const std::string file = dir.file("larger.tga");
+    ASSERT_TRUE(saveScreenshot(file.c_str(), wider, taller));
+    const std::string tga = readFile(file);
+    ASSERT_EQ(tga.size(), 18u + size_t{wider} * 3u * size_t{taller});
+    // Rows bottom first, blue, green, red.
+    auto pixel = [&](int x, int y) {
+        const size_t i = 18 + (static_cast<size_t>(y) * wider + static_cast<size_t>(x)) * 3;
+        return Rgb{static_cast<uint8_t>(tga[i + 2]), static_cast<uint8_t>(tga[i + 1]), static_cast<uint8_t>(tga[i])};
+    };
+    EXPECT_TRUE(pixel(0, 0) == lowerLeft);
+    EXPECT_TRUE(pixel(framebufferWidth - 1, framebufferHeight - 1) == (Rgb{0, 0, 0}));
+    int foreign = 0;
+    for (int y = 0; y < taller; ++y)
+        for (int x = 0; x < wider; ++x)
+            if ((x >= framebufferWidth || y >= framebufferHeight) && !(pixel(x, y) == Rgb{0, 0, 0}))
+                ++foreign;
+    EXPECT_EQ(foreign, 0) << "pixels outside the framebuffer that are not black";
 }
 
 } // namespace
+
+// Every nothrow array allocation of this program comes filled with 0xA5,
+// so bytes that the code under test leaves unwritten show in what it saves.
+// Memory comes from the ordinary operator new[], so delete[] releases it.
+// Sizes beyond any this program can have are refused here: a sanitizer's
+// operator new[] ends the program instead of throwing.
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (size > (std::size_t{1} << 32))
+        return nullptr;
+    try {
+        void* block = ::operator new[](size);
+        std::memset(block, 0xA5, size);
+        return block;
+    } catch (...) {
+        return nullptr;
+    }
+}

@@ -9,8 +9,13 @@ namespace verglas {
 // TGA file (TgaWriter), rows unskewed whatever the width. The front buffer
 // stays selected for reading (glReadBuffer) afterwards; the caller's pixel
 // pack state (alignment, row length, skips, pack buffer) is restored.
-// Returns false when the size is not positive, too large to allocate, or the
-// file cannot be written.
+// Returns false when the size is not positive, too large to allocate, the
+// file name is null, there is no GL context yet, or the file cannot be
+// written (an existing file is then left as it was).
+//
+// A size larger than the framebuffer is saved at that size: the GL reads
+// nothing for the pixels outside it, and those are black (0, 0, 0) in the
+// file, never bytes of memory the GL did not write.
 //
 // What the front buffer holds is the driver's business. Mesa's software
 // rasteriser under Xvfb, for one, gives black for the front buffer of a
