@@ -30,7 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const SourceLines lines(bytes, 3);
     check(lines.fileLine(0) == 0);
-    for (int32_t driverLine : {1, 2, 3, 50, 1000, 2147483647})
+    for (int32_t driverLine : {1, 2, 3, 50, 1000, 2147483647}) {
         check(lines.fileLine(driverLine) >= 3);
+        for (int32_t column : {1, 7, 80}) {
+            const SourceLines::FilePlace at = lines.place(bytes, driverLine, column);
+            check(at.line >= 3 && at.column >= 1);
+        }
+    }
     return 0;
 }

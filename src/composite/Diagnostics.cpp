@@ -118,6 +118,7 @@ SourceLines::SourceLines(std::string_view source, int32_t firstFileLine) : first
     int32_t physical = 1;
     int32_t fileLine = firstFileLine;
     std::vector<int32_t> lines{fileLine};
+    lineStarts.push_back(0);
 
     std::size_t begin = 0;
     for (;;) {
@@ -158,6 +159,7 @@ SourceLines::SourceLines(std::string_view source, int32_t firstFileLine) : first
         fileLine += lineFeed ? 1 : 0;
         ++physical;
         lines.push_back(fileLine);
+        lineStarts.push_back(next);
         begin = next;
     }
     physicalLines = physical;
@@ -177,8 +179,11 @@ int32_t SourceLines::physicalToFile(int32_t physical) const
 
 int32_t SourceLines::fileLine(int32_t driverLine) const
 {
-    if (driverLine <= 0)
-        return 0;
+    return driverLine > 0 ? physicalToFile(physicalLine(driverLine)) : 0;
+}
+
+int32_t SourceLines::physicalLine(int32_t driverLine) const
+{
     // The latest stretch whose numbers hold the line. A stretch ends where
     // the next begins; the last one at the end of the source.
     for (std::size_t k = stretches.size(); k-- > 0;) {
@@ -189,16 +194,73 @@ int32_t SourceLines::fileLine(int32_t driverLine) const
         const int32_t end = k + 1 < stretches.size() ? stretches[k + 1].physical : physicalLines + 1;
         if (physicalLines > 0 && offset >= end - s.physical)
             continue;
-        return physicalToFile(clampLine(s.physical + offset));
+        return clampLine(s.physical + offset);
     }
     // No stretch holds it (a line the driver made up past a stretch's end):
     // count on from the latest stretch that starts below it.
     for (std::size_t k = stretches.size(); k-- > 0;) {
         const Stretch& s = stretches[k];
         if (s.driverLine <= driverLine)
-            return physicalToFile(clampLine(int64_t{s.physical} + driverLine - s.driverLine));
+            return clampLine(int64_t{s.physical} + driverLine - s.driverLine);
     }
-    return physicalToFile(driverLine);
+    return driverLine;
+}
+
+SourceLines::FilePlace SourceLines::place(std::string_view source, int32_t driverLine, int32_t driverColumn) const
+{
+    FilePlace result{fileLine(driverLine), driverColumn};
+    const int32_t physical = driverLine > 0 ? physicalLine(driverLine) : 0;
+    if (driverColumn <= 0 || physical <= 0 || static_cast<std::size_t>(physical) > lineStarts.size())
+        return result;
+
+    // Walk the text as the preprocessor hands it on, counting what it keeps:
+    // a run of blanks and comments is one blank, a backslash line end is
+    // nothing, and only a line end outside a comment ends the line.
+    const std::size_t n = source.size();
+    std::size_t pos = lineStarts[static_cast<std::size_t>(physical - 1)];
+    int32_t kept = 0;
+    bool inRun = false;
+    auto isLineEnd = [&](std::size_t p) { return source[p] == '\n' || source[p] == '\r'; };
+    auto lineEndLength = [&](std::size_t p) -> std::size_t {
+        return p + 1 < n && isLineEnd(p + 1) && source[p + 1] != source[p] ? 2 : 1;
+    };
+    while (pos < n && !isLineEnd(pos)) {
+        const char c = source[pos];
+        if (c == '\\' && pos + 1 < n && isLineEnd(pos + 1)) {
+            pos += 1 + lineEndLength(pos + 1);
+            continue;
+        }
+        const bool comment = c == '/' && pos + 1 < n && source[pos + 1] == '*';
+        if (c == '/' && pos + 1 < n && source[pos + 1] == '/')
+            break;
+        if (comment || isBlank(c)) {
+            if (!inRun && ++kept == driverColumn)
+                break;
+            inRun = true;
+            if (comment) {
+                const std::size_t close = source.find("*/", pos + 2);
+                pos = close == std::string_view::npos ? n : close + 2;
+            } else {
+                ++pos;
+            }
+            continue;
+        }
+        inRun = false;
+        if (++kept == driverColumn)
+            break;
+        ++pos;
+    }
+    if (kept != driverColumn || pos >= n)
+        return result;
+
+    // `pos` is the byte the driver means; give its file line and column.
+    const auto after = std::upper_bound(lineStarts.begin(), lineStarts.end(), pos);
+    const auto line = static_cast<int32_t>(after - lineStarts.begin());
+    const std::size_t lineFeed = source.rfind('\n', pos == 0 ? 0 : pos - 1);
+    const std::size_t fileLineStart = lineFeed == std::string_view::npos || lineFeed >= pos ? 0 : lineFeed + 1;
+    result.line = physicalToFile(line);
+    result.column = clampLine(static_cast<int64_t>(pos - fileLineStart) + 1);
+    return result;
 }
 
 std::array<StageSource, compositeStageCount> compositeStageSources(const std::string& fileName,
@@ -233,11 +295,15 @@ Diagnostic placed(const InfoLogMessage& m, const std::string& file, int32_t line
 
 } // namespace
 
-void appendCompileDiagnostics(std::string_view infoLog, const StageSource& source,
+void appendCompileDiagnostics(std::string_view infoLog, const StageSource& source, std::string_view text,
                               std::optional<CompositeStage> stage, std::vector<Diagnostic>& out)
 {
-    for (const InfoLogMessage& m : parseInfoLog(infoLog))
-        out.push_back(placed(m, source.fileName, source.lines.fileLine(m.line), stage));
+    for (const InfoLogMessage& m : parseInfoLog(infoLog)) {
+        const SourceLines::FilePlace at = source.lines.place(text, m.line, m.column);
+        Diagnostic d = placed(m, source.fileName, at.line, stage);
+        d.column = at.line > 0 ? at.column : 0;
+        out.push_back(std::move(d));
+    }
 }
 
 void appendLinkDiagnostics(std::string_view infoLog, const std::string& fileName,

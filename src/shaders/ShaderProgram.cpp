@@ -66,6 +66,28 @@ bool hasProgramBinaries()
     return GLEW_ARB_get_program_binary != 0;
 }
 
+// The name a buffer's messages carry: its file name, or the name of text
+// from memory.
+std::string sourceName(const DataBuffer& buffer)
+{
+    return buffer.getFileName().empty() ? unnamedSourceName : buffer.getFileName();
+}
+
+// The bytes of a buffer that a compile passes on: all of them, from offset
+// 0; none for a buffer whose read failed.
+std::string_view compiledText(const DataBuffer& buffer)
+{
+    if (buffer.getLength() < 1)
+        return {};
+    return std::string_view(reinterpret_cast<const char*>(buffer.getPtr(0)), static_cast<std::size_t>(buffer.getLength()));
+}
+
+// A buffer compiled whole: its driver lines are the lines of its file.
+StageSource wholeSource(const DataBuffer& buffer)
+{
+    return StageSource{sourceName(buffer), SourceLines(compiledText(buffer), 1)};
+}
+
 } // namespace
 
 GLuint ShaderProgram::* const ShaderProgram::stageFields[compositeStageCount] = {
@@ -97,6 +119,10 @@ ShaderProgram& ShaderProgram::operator=(ShaderProgram&& other) noexcept
         glError = std::exchange(other.glError, {});
         log = std::exchange(other.log, {});
         separate = std::exchange(other.separate, false);
+        diagnostics = std::exchange(other.diagnostics, {});
+        buildOpen = std::exchange(other.buildOpen, false);
+        buildFile = std::exchange(other.buildFile, {});
+        stageSources = std::exchange(other.stageSources, {});
     }
     return *this;
 }
@@ -106,36 +132,59 @@ ShaderProgram& ShaderProgram::operator=(ShaderProgram&& other) noexcept
 bool ShaderProgram::loadComposite(const std::string& fileName)
 {
     std::optional<DataBuffer> text = readShaderFile(fileName, log);
-    return text && loadCompositeFromBuffer(&*text);
+    if (!text) {
+        // A build that never reached the driver has no messages.
+        beginBuild(fileName);
+        buildOpen = false;
+        return false;
+    }
+    return buildComposite(*text, fileName);
 }
 
 bool ShaderProgram::loadCompositeFromBuffer(DataBuffer* text)
 {
     if (text == nullptr)
         return false;
-    log += "Started loading composite shader from " + text->getFileName() + "\n";
-
-    const CompositeLayout layout = parseComposite(*text);
-    for (std::size_t i = 0; i < compositeStageCount; ++i) {
-        const CompositeRange& range = layout.stages[i];
-        if (range.isEmpty())
-            continue;
-        // A view of the section's bytes inside the text: nothing is copied.
-        DataBuffer section(text->getPtr(range.start), range.end - range.start);
-        if (!loadShaderFromBuffer(&section, stageInfo[i].type))
-            return false;
-    }
-    return link();
+    return buildComposite(*text, sourceName(*text));
 }
 
-bool ShaderProgram::loadCompositeFromString(const std::string& text)
+bool ShaderProgram::loadCompositeFromString(const std::string& text, const std::string& name)
 {
     // The length counts in a signed 32-bit integer, the terminating zero
     // byte included.
     if (text.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
         return false;
     DataBuffer buffer(text.c_str(), static_cast<int32_t>(text.size() + 1));
-    return loadCompositeFromBuffer(&buffer);
+    return buildComposite(buffer, name.empty() ? unnamedSourceName : name);
+}
+
+bool ShaderProgram::buildComposite(DataBuffer& text, const std::string& name)
+{
+    log += "Started loading composite shader from " + text.getFileName() + "\n";
+    beginBuild(name);
+
+    const CompositeLayout layout = parseComposite(text);
+    std::array<StageSource, compositeStageCount> sources = compositeStageSources(name, compiledText(text), layout);
+    bool built = true;
+    for (std::size_t i = 0; i < compositeStageCount && built; ++i) {
+        const CompositeRange& range = layout.stages[i];
+        if (range.isEmpty())
+            continue;
+        // A view of the section's bytes inside the text: nothing is copied.
+        DataBuffer section(text.getPtr(range.start), range.end - range.start);
+        built = loadStage(&section, stageInfo[i].type, std::move(sources[i]));
+    }
+    built = built && link();
+    buildOpen = false;
+    return built;
+}
+
+void ShaderProgram::beginBuild(const std::string& file)
+{
+    diagnostics.clear();
+    buildOpen = true;
+    buildFile = file;
+    stageSources = {};
 }
 
 // --- Single stages --------------------------------------------------------
@@ -150,8 +199,17 @@ bool ShaderProgram::loadShader(const char* fileName, GLenum type)
 
 bool ShaderProgram::loadShaderFromBuffer(DataBuffer* source, GLenum type)
 {
-    if (source == nullptr || !contextAvailable())
+    if (source == nullptr)
         return false;
+    return loadStage(source, type, wholeSource(*source));
+}
+
+bool ShaderProgram::loadStage(DataBuffer* source, GLenum type, StageSource where)
+{
+    if (!contextAvailable())
+        return false;
+    if (!buildOpen)
+        beginBuild(where.fileName);
     if (program == 0)
         program = glCreateProgram();
     if (!checkGlError())
@@ -169,8 +227,9 @@ bool ShaderProgram::loadShaderFromBuffer(DataBuffer* source, GLenum type)
     }
     log += stageInfo[stage].loadingLine;
     this->*stageFields[stage] = shader;
+    stageSources[stage] = std::move(where);
 
-    if (!compileShader(shader, source))
+    if (!compileStage(shader, source, static_cast<CompositeStage>(stage), stageSources[stage]))
         return false;
     glAttachShader(program, shader);
     relink = true;
@@ -179,11 +238,24 @@ bool ShaderProgram::loadShaderFromBuffer(DataBuffer* source, GLenum type)
 
 bool ShaderProgram::compileShader(GLuint shader, DataBuffer* source)
 {
+    std::optional<CompositeStage> stage;
+    for (std::size_t i = 0; i < compositeStageCount; ++i)
+        if (shader != 0 && this->*stageFields[i] == shader)
+            stage = static_cast<CompositeStage>(i);
+    return compileStage(shader, source, stage,
+                        source != nullptr ? wholeSource(*source) : StageSource{unnamedSourceName, {}});
+}
+
+bool ShaderProgram::compileStage(GLuint shader, DataBuffer* source, std::optional<CompositeStage> stage,
+                                 const StageSource& where)
+{
     // One counted string, so the bytes need no terminating zero. A buffer
     // whose read failed (negative length) compiles as empty: a negative
     // length would make the GL look for a zero byte past the bytes.
     if (!contextAvailable())
         return false;
+    if (!buildOpen)
+        beginBuild(where.fileName);
     GLint length = 0;
     const GLchar* text = "";
     if (source != nullptr && source->getLength() > 0) {
@@ -197,12 +269,18 @@ bool ShaderProgram::compileShader(GLuint shader, DataBuffer* source)
 
     GLint status = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    loadShaderLog(shader);
+    appendCompileDiagnostics(readShaderLog(shader), where, source != nullptr ? compiledText(*source) : std::string_view(),
+                             stage, diagnostics);
     return status != 0;
 }
 
 bool ShaderProgram::link()
 {
+    // A link closes the build; one on its own (a relink) is a build of its
+    // own, through the stages' sources of the build before.
+    if (!buildOpen)
+        diagnostics.clear();
+    buildOpen = false;
     log += "Linking programs\n";
     // Whatever an earlier build made, this one decides: a failed link leaves
     // the program without a usable executable.
@@ -219,7 +297,12 @@ bool ShaderProgram::link()
 
     GLint status = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &status);
-    loadProgramLog(program);
+    std::array<const StageSource*, compositeStageCount> sources{};
+    for (std::size_t i = 0; i < compositeStageCount; ++i)
+        if (this->*stageFields[i] != 0)
+            sources[i] = &stageSources[i];
+    appendLinkDiagnostics(readProgramLog(program), buildFile.empty() ? unnamedSourceName : buildFile, sources,
+                          diagnostics);
     if (status == 0)
         return false;
     log += "Link successfull\n";
@@ -260,30 +343,40 @@ bool ShaderProgram::checkGlError()
 
 void ShaderProgram::loadProgramLog(GLuint programId)
 {
-    if (!contextAvailable())
-        return;
-    GLint length = 0;
-    glGetProgramiv(programId, GL_INFO_LOG_LENGTH, &length);
-    if (!checkGlError())
-        return;
-    appendInfoLog(length, true, programId);
+    readProgramLog(programId);
 }
 
 void ShaderProgram::loadShaderLog(GLuint shaderId)
 {
+    readShaderLog(shaderId);
+}
+
+std::string_view ShaderProgram::readProgramLog(GLuint programId)
+{
     if (!contextAvailable())
-        return;
+        return {};
+    GLint length = 0;
+    glGetProgramiv(programId, GL_INFO_LOG_LENGTH, &length);
+    if (!checkGlError())
+        return {};
+    return appendInfoLog(length, true, programId);
+}
+
+std::string_view ShaderProgram::readShaderLog(GLuint shaderId)
+{
+    if (!contextAvailable())
+        return {};
     GLint length = 0;
     glGetShaderiv(shaderId, GL_INFO_LOG_LENGTH, &length);
     if (!checkGlError())
-        return;
-    appendInfoLog(length, false, shaderId);
+        return {};
+    return appendInfoLog(length, false, shaderId);
 }
 
-void ShaderProgram::appendInfoLog(GLint length, bool ofProgram, GLuint id)
+std::string_view ShaderProgram::appendInfoLog(GLint length, bool ofProgram, GLuint id)
 {
     if (length < 1)
-        return;
+        return {};
     char fixed[fixedLogSize];
     char* buffer = fixed;
     std::unique_ptr<char[]> allocated;
@@ -291,7 +384,7 @@ void ShaderProgram::appendInfoLog(GLint length, bool ofProgram, GLuint id)
         allocated.reset(new (std::nothrow) char[static_cast<std::size_t>(length)]);
         if (!allocated) {
             log = "ERROR: Could not allocate log buffer";
-            return;
+            return {};
         }
         buffer = allocated.get();
     }
@@ -301,7 +394,9 @@ void ShaderProgram::appendInfoLog(GLint length, bool ofProgram, GLuint id)
     else
         glGetShaderInfoLog(id, length, nullptr, buffer);
     // Bounded by the buffer, should the GL ever leave it unterminated.
+    const std::size_t before = log.size();
     log.append(buffer, strnlen(buffer, static_cast<std::size_t>(length)));
+    return std::string_view(log).substr(before);
 }
 
 void ShaderProgram::clear()
@@ -374,23 +469,32 @@ bool ShaderProgram::loadProgram(const char* vertexFile, const char* fragmentFile
 bool ShaderProgram::loadProgramFromBuffers(DataBuffer* vertexSource, DataBuffer* fragmentSource)
 {
     ok = false;
-    if (vertexSource != nullptr) {
-        log += "Loading vertex shader\n";
-        if (!loadShaderFromBuffer(vertexSource, GL_VERTEX_SHADER))
-            return false;
-    }
-    if (fragmentSource != nullptr) {
-        log += "Loading fragment shader\n";
-        if (!loadShaderFromBuffer(fragmentSource, GL_FRAGMENT_SHADER))
-            return false;
-    }
-    return link();
+    const DataBuffer* named = vertexSource != nullptr ? vertexSource : fragmentSource;
+    beginBuild(named != nullptr ? sourceName(*named) : std::string(unnamedSourceName));
+    const bool built = [&] {
+        if (vertexSource != nullptr) {
+            log += "Loading vertex shader\n";
+            if (!loadShaderFromBuffer(vertexSource, GL_VERTEX_SHADER))
+                return false;
+        }
+        if (fragmentSource != nullptr) {
+            log += "Loading fragment shader\n";
+            if (!loadShaderFromBuffer(fragmentSource, GL_FRAGMENT_SHADER))
+                return false;
+        }
+        return link();
+    }();
+    buildOpen = false;
+    return built;
 }
 
 // --- Separable programs ------------------------------------------------------
 
 bool ShaderProgram::loadSeparate(GLenum type, DataBuffer* source)
 {
+    // One call is the whole build.
+    beginBuild(source != nullptr ? sourceName(*source) : std::string(unnamedSourceName));
+    buildOpen = false;
     if (source == nullptr || !source->isOk() || source->getLength() < 1) {
         log += "Error loading separate shader\n";
         return false;
@@ -412,7 +516,13 @@ bool ShaderProgram::loadSeparate(GLenum type, DataBuffer* source)
     separate = true;
     ok = true;
     relink = false;
-    loadProgramLog(program);
+    // The program's log holds the compile messages too; they are placed in
+    // the source's own lines.
+    const std::size_t stage = stageOf(type);
+    appendCompileDiagnostics(readProgramLog(program), wholeSource(*source), compiledText(*source),
+                             stage < compositeStageCount ? std::optional(static_cast<CompositeStage>(stage))
+                                                         : std::nullopt,
+                             diagnostics);
     return program != 0;
 }
 

@@ -26,6 +26,16 @@
 // and a lone CR each end one line. File lines count line feeds only (the
 // composite format's lines), which gives the same numbers except in a file
 // with lone carriage returns.
+//
+// Columns. Mesa counts columns in its preprocessor's output, not in the text
+// (measured on Mesa 22.3): each run of blanks and comments is one blank (so
+// "    x = hh;" reports hh at column 6, not 9), and a line continued with a
+// backslash, or by a block comment that spans lines, joins the line it
+// started on, which is the line reported for everything on it. The mapping
+// walks such a place back through the text to the file's own line and
+// 1-based byte column. What a macro expands to moves the columns after it on
+// its line; those cannot be walked back (the walk does not expand macros)
+// and land where Mesa's count falls in the text.
 
 #include <verglas/composite/CompositeParser.h>
 #include <verglas/composite/InfoLog.h>
@@ -79,6 +89,16 @@ public:
     // Lines past the end of the source continue the count.
     int32_t fileLine(int32_t driverLine) const;
 
+    struct FilePlace {
+        int32_t line = 0;
+        int32_t column = 0;
+    };
+    // The file line and column of the driver's line and column (as Mesa
+    // counts it, see Columns above) in `source`, which must be the text this
+    // object was made from. A column of 0, or one past the end of its line,
+    // stays as it is.
+    FilePlace place(std::string_view source, int32_t driverLine, int32_t driverColumn) const;
+
     // The version of the source's #version directive, 110 without one.
     int32_t version() const { return glslVersion; }
 
@@ -90,6 +110,7 @@ private:
         int32_t driverLine;
     };
 
+    int32_t physicalLine(int32_t driverLine) const;
     int32_t physicalToFile(int32_t physical) const;
 
     int32_t firstLine = 1;
@@ -101,6 +122,8 @@ private:
     // The file line of each physical line; empty when they are
     // firstLine, firstLine + 1, ... (no lone carriage return).
     std::vector<int32_t> fileLines;
+    // The byte offset at which each physical line starts.
+    std::vector<std::size_t> lineStarts;
 };
 
 // One compiled source: the file it belongs to and how the driver's lines
@@ -118,12 +141,14 @@ std::array<StageSource, compositeStageCount> compositeStageSources(const std::st
                                                                   std::string_view text,
                                                                   const CompositeLayout& layout);
 
-// Appends the messages of the info log of compiling `source`, in the log's
-// order, with their lines mapped to `source`'s file; each gets `stage`.
-void appendCompileDiagnostics(std::string_view infoLog, const StageSource& source,
+// Appends the messages of the info log of compiling `text` (whose place is
+// `source`, made from that text), in the log's order, with their lines and
+// columns mapped to `source`'s file; each gets `stage`.
+void appendCompileDiagnostics(std::string_view infoLog, const StageSource& source, std::string_view text,
                               std::optional<CompositeStage> stage, std::vector<Diagnostic>& out);
 
-// Appends the messages of a program's link log. A message with a line under
+// Appends the messages of a program's link log (whose sources are gone, so
+// a column stays as the driver gives it). A message with a line under
 // a block header naming a stage (NVIDIA) maps through that stage's source
 // when `sources` holds one (null entries for stages not built); every other
 // message belongs to `fileName` as a whole.

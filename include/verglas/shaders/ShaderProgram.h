@@ -36,6 +36,31 @@
 // block index) or do nothing. Uniform and attribute operations act on the
 // bound program, as the GL calls do: bind() first.
 //
+// Diagnostics. Beside the log, getDiagnostics() gives the driver's messages
+// of the last build one by one, each placed on a line of the file it is
+// about (Diagnostics.h has the reading and the mapping), so a caller can print
+// them in GCC's form with formatDiagnostic():
+//     shaders/lit.glsl:41:30: error: `hh' undeclared
+// A composite section's messages point at the composite file's own lines (a
+// #line in the section is followed back); a single-stage or two-file build's
+// at the lines of each stage's file. A build from a string, or from a buffer
+// over memory, is named by the name it was given, or "<string>". Link
+// messages are about the program as a whole: they name the composite file
+// (in a two-file build the vertex file, else the fragment file) with no line.
+// A build is one loadComposite...(), loadProgram...() or loadSeparate...()
+// call, or a run of loadShader...() calls and the link() after them; the
+// list starts afresh with each build and otherwise only grows, also through
+// clear(). Only the driver's info logs are read: an unreadable file or a GL
+// error is in the log alone.
+//
+// Mesa keeps an on-disk cache of compiled shaders, and a compile that it
+// serves from the cache has an EMPTY info log (measured with Mesa 22.3: a
+// source with a warning shows it on the first compile and never again, also
+// for a second compile in the same process). Failed compiles are not cached,
+// so errors always show; a caller who reads warnings turns the cache off
+// before the context is made, e.g. setenv("MESA_SHADER_CACHE_DISABLE",
+// "true", 1).
+//
 // Matrices (Mat4, Mat3) are stored row-major and are uploaded in their
 // storage order with the GL's transpose flag set; the raw 16-float overload
 // expects the GL's own column-major order and is uploaded untransposed.
@@ -49,9 +74,14 @@
 #include <verglas/math/Mat4.h>
 #include <verglas/math/Vec.h>
 #include <verglas/composite/CompositeParser.h>
+#include <verglas/composite/Diagnostics.h>
 
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #pragma GCC visibility push(default)
 namespace verglas {
@@ -78,7 +108,9 @@ public:
     bool loadCompositeFromBuffer(DataBuffer* text);
     // Builds from `text` including its terminating zero byte, which thus ends
     // the last section's source (and spoils a header on the last line).
-    bool loadCompositeFromString(const std::string& text);
+    // `name` names the text in the diagnostics only ("<string>" when empty);
+    // the log's name stays empty.
+    bool loadCompositeFromString(const std::string& text, const std::string& name = std::string());
 
     // --- One stage at a time ----------------------------------------------
 
@@ -102,6 +134,9 @@ public:
     void loadShaderLog(GLuint shaderId);
 
     std::string getLog() const { return log; }
+    // The driver's messages of the last build, in the driver's order (see
+    // Diagnostics at the top).
+    const std::vector<Diagnostic>& getDiagnostics() const { return diagnostics; }
     // Deletes the GL objects, resets the ids, ok false, relink true; the log,
     // glError and separate stay.
     void clear();
@@ -223,7 +258,21 @@ public:
     const std::string& getGlError() const { return glError; }
 
 private:
-    void appendInfoLog(GLint length, bool ofProgram, GLuint id);
+    // Appends the GL's info log to the log and answers the bytes appended (a
+    // view into the log, valid until it next changes).
+    std::string_view appendInfoLog(GLint length, bool ofProgram, GLuint id);
+    std::string_view readShaderLog(GLuint shaderId);
+    std::string_view readProgramLog(GLuint programId);
+
+    // Starts the diagnostics of a new build whose whole-program messages
+    // name `file`.
+    void beginBuild(const std::string& file);
+    // loadShaderFromBuffer with the source's place in its file.
+    bool loadStage(DataBuffer* source, GLenum type, StageSource where);
+    // compileShader, the messages placed through `where`.
+    bool compileStage(GLuint shader, DataBuffer* source, std::optional<CompositeStage> stage,
+                      const StageSource& where);
+    bool buildComposite(DataBuffer& text, const std::string& name);
     // True when the loader has entry points (hasGlContext); otherwise logs
     // "No GL context" and answers false, so the caller makes no GL call.
     bool contextAvailable();
@@ -242,6 +291,14 @@ private:
     std::string glError;
     std::string log;
     bool separate = false;
+
+    std::vector<Diagnostic> diagnostics;
+    // The current build: whether one is open (a link closes a run of
+    // single-stage loads), the file its whole-program messages name, and
+    // where each stage's source came from (for link logs that name a stage).
+    bool buildOpen = false;
+    std::string buildFile;
+    std::array<StageSource, compositeStageCount> stageSources;
 };
 
 } // namespace verglas

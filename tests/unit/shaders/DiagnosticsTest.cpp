@@ -64,6 +64,44 @@ const LinesCase kLinesCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Sources, SourceLinesTest, ::testing::ValuesIn(kLinesCases), caseName<LinesCase>);
 
+struct PlaceCase {
+    const char* name;
+    std::string source;
+    int32_t driverLine, driverColumn; // what Mesa 22.3 reported for `hh'
+    int32_t fileLine, fileColumn;     // where hh stands (first line: 1)
+};
+
+class SourcePlaceTest : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(SourcePlaceTest, WalksMesasColumnBackToTheText)
+{
+    const PlaceCase& c = GetParam();
+    const SourceLines lines(c.source, 1);
+    const SourceLines::FilePlace at = lines.place(c.source, c.driverLine, c.driverColumn);
+    EXPECT_EQ(at.line, c.fileLine);
+    EXPECT_EQ(at.column, c.fileColumn);
+}
+
+const std::string kHead = "#version 330 core\nout vec4 o;\n";
+
+const PlaceCase kPlaceCases[] = {
+    {"no_blanks_before", kHead + "void main() { o = vec4(hh); }\n", 3, 24, 3, 24},
+    {"indent_is_one_blank", kHead + "void main() {\n    o = vec4(hh);\n}\n", 4, 11, 4, 14},
+    {"runs_of_tabs_and_blanks", kHead + "void main() {\n\t\to  =   vec4(  hh);\n}\n", 4, 12, 4, 17},
+    {"comment_is_a_blank", kHead + "void main() {\n  /* a comment */ o = vec4(hh);\n}\n", 4, 11, 4, 28},
+    {"comment_between_tokens", kHead + "void main() {\n  o = /* c */ vec4(hh);\n}\n", 4, 11, 4, 20},
+    {"comment_spanning_lines_joins_them", kHead + "void main() { /* multi\n line */ o = vec4(hh);\n}\n", 3, 24, 4,
+     19},
+    {"backslash_lines_join", kHead + "void main() { o = \\\nvec4(\\\nhh); }\n", 3, 24, 5, 1},
+    {"crlf_and_indent", "#version 330 core\r\nout vec4 o;\r\nvoid main() {\r\n    o = vec4(hh);\r\n}\r\n", 4, 11, 4,
+     14},
+    {"through_a_line_directive", kHead + "#line 100\nvoid main() {\n    o = vec4(hh);\n}\n", 101, 11, 5, 14},
+    {"column_past_the_line_stays", kHead + "void main() { o = 1; }\n", 3, 90, 3, 90},
+    {"no_column", kHead + "x\n", 3, 0, 3, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Mesa, SourcePlaceTest, ::testing::ValuesIn(kPlaceCases), caseName<PlaceCase>);
+
 TEST(SourceLines, ReadsTheVersion)
 {
     EXPECT_EQ(SourceLines("#version 450 core\n", 1).version(), 450);
@@ -114,7 +152,7 @@ TEST(Diagnostics, CompileLogMapsThroughTheSource)
     const std::string source = "#version 330 core\nout vec4 o;\n#line 100\nvoid main() { o = vec4(hh); }\n";
     const StageSource stage{"fx.glsl", SourceLines(source, 20)};
     std::vector<Diagnostic> out;
-    appendCompileDiagnostics("0:100(24): error: `hh' undeclared\n0:2(1): warning: w\nstray text\n", stage,
+    appendCompileDiagnostics("0:100(24): error: `hh' undeclared\n0:2(1): warning: w\nstray text\n", stage, source,
                              CompositeStage::fragment, out);
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(formatDiagnostic(out[0]), "fx.glsl:23:24: error: `hh' undeclared");
