@@ -1,10 +1,9 @@
 #pragma once
-// The fixture of the end-to-end tests: a private Xvfb and one demo process
-// per test. Without Xvfb the tests are skipped, except when CI is set: then
-// they fail, so they never silently not run.
+// The fixture of the demo's end-to-end tests: a private Xvfb and one demo
+// process per test.
 
-#include "CiMode.h"
 #include "DemoProcess.h"
+#include "XServerTest.h"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +12,8 @@
 inline constexpr double startSeconds = 30;
 inline constexpr double exitSeconds = 15;
 
-class Demo : public ::testing::Test {
+class Demo : public XServerTest {
 protected:
-    void SetUp() override
-    {
-        const std::string why = server.start();
-        if (!why.empty()) {
-            if (inCi()) {
-                FAIL() << why;
-            } else {
-                GTEST_SKIP() << why;
-            }
-        }
-    }
-
     // Starts the demo and waits for its window.
     void launch(const DemoProcess::Options& options = {})
     {
@@ -61,6 +48,5 @@ protected:
         EXPECT_NE(out.glslVersionLine, "GLSL Version: 1.051");
     }
 
-    XServer server;
     DemoProcess demo{server};
 };

@@ -5,21 +5,11 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -28,31 +18,6 @@ using Clock = std::chrono::steady_clock;
 void pause(double seconds)
 {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-// Exec with the test's environment plus `extra` ("NAME=value", later ones win).
-[[noreturn]] void execWith(const std::vector<std::string>& argv, const std::vector<std::string>& extra)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        env.emplace_back(*e);
-    for (const std::string& setting : extra) {
-        const std::string key = setting.substr(0, setting.find('=') + 1);
-        for (auto it = env.begin(); it != env.end();)
-            it = it->compare(0, key.size(), key) == 0 ? env.erase(it) : it + 1;
-        env.push_back(setting);
-    }
-    std::vector<char*> envp;
-    for (std::string& s : env)
-        envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = argv;
-    std::vector<char*> argp;
-    for (std::string& s : args)
-        argp.push_back(s.data());
-    argp.push_back(nullptr);
-    execvpe(argp[0], argp.data(), envp.data());
-    _exit(127);
 }
 
 // The demo's window may vanish between two requests (it quit, or crashed);
@@ -76,60 +41,12 @@ bool hasTitle(Display* display, Window window, const char* title)
 
 } // namespace
 
-XServer::~XServer()
-{
-    if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-}
-
-std::string XServer::start()
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "pipe failed";
-    pid = fork();
-    if (pid < 0)
-        return "fork failed";
-    if (pid == 0) {
-        close(fds[0]);
-        const int devNull = open("/dev/null", O_RDWR);
-        dup2(devNull, STDIN_FILENO);
-        dup2(devNull, STDOUT_FILENO);
-        dup2(devNull, STDERR_FILENO);
-        execWith({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                  "-noreset"},
-                 {});
-    }
-    close(fds[1]);
-    // Xvfb writes the display number it chose once it accepts connections.
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    if (number.empty()) {
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-        return "Xvfb did not start (is it installed? scripts/test installs it)";
-    }
-    name = ":" + number;
-    return {};
-}
-
 DemoProcess::DemoProcess(const XServer& s) : server(s) {}
 
 DemoProcess::~DemoProcess()
 {
-    if (pid > 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
     if (connection != nullptr)
         XCloseDisplay(connection);
-    if (outPipe >= 0)
-        close(outPipe);
 }
 
 std::string DemoProcess::start(const Options& options)
@@ -145,37 +62,16 @@ std::string DemoProcess::start(const Options& options)
         std::filesystem::copy_file(options.shaderFile, runDir + "/1.glsl");
     if (options.prepareWorkingDir != nullptr)
         options.prepareWorkingDir(runDir);
-    int pipeEnds[2] = {-1, -1};
-    if (options.standardOutputToPipe) {
-        if (pipe2(pipeEnds, O_CLOEXEC) != 0)
-            return "cannot make a pipe";
-        outPipe = pipeEnds[0];
-    }
 
     std::vector<std::string> environment = options.environment;
     environment.push_back("DISPLAY=" + server.displayName());
     if (options.preloadInterposer)
         environment.push_back(std::string("LD_PRELOAD=") + GL_INTERPOSER_PATH);
 
-    pid = fork();
-    if (pid < 0)
-        return "fork failed";
-    if (pid == 0) {
-        if (chdir(runDir.c_str()) != 0)
-            _exit(126);
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = pipeEnds[1] >= 0 ? pipeEnds[1] : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, STDIN_FILENO);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        execWith({DEMO_PATH}, environment);
-    }
-    // Only the demo holds the write end, so the pipe ends when the demo does.
-    if (pipeEnds[1] >= 0) {
-        close(pipeEnds[1]);
-        fcntl(outPipe, F_SETFL, O_NONBLOCK);
-    }
+    outputToPipe = options.standardOutputToPipe;
+    const std::string why = process.start({{DEMO_PATH}, environment, runDir, outPath, outputToPipe, errPath});
+    if (!why.empty())
+        return why;
     connection = XOpenDisplay(server.displayName().c_str());
     if (connection == nullptr)
         return "cannot connect to " + server.displayName();
@@ -250,84 +146,38 @@ void DemoProcess::resize(int width, int height)
     pause(0.5);
 }
 
-DemoProcess::Picture DemoProcess::capture()
+Picture DemoProcess::capture()
 {
-    Picture picture;
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(connection, demoWindow, &attributes))
-        return picture;
-    const std::string raw = workDir->file("capture.rgb");
-    const std::string command = "DISPLAY=" + server.displayName() + " import -window " +
-                                std::to_string(demoWindow) + " -depth 8 'rgb:" + raw + "' 2>&1";
-    if (std::system(command.c_str()) != 0)
-        return picture;
-    const std::string bytes = readFile(raw);
-    if (bytes.size() != static_cast<size_t>(attributes.width) * attributes.height * 3)
-        return picture;
-    picture.width = attributes.width;
-    picture.height = attributes.height;
-    picture.rgb.assign(bytes.begin(), bytes.end());
-    return picture;
+    const std::string ppm = workDir->file("capture.ppm");
+    std::string why;
+    return pictureFromCommand("DISPLAY=" + server.displayName() + " import -window " + std::to_string(demoWindow) +
+                                  " -depth 8 'ppm:" + ppm + "'",
+                              ppm, why);
 }
 
 bool DemoProcess::isRunning()
 {
-    if (pid <= 0)
-        return false;
-    int raw = 0;
-    const pid_t done = waitpid(pid, &raw, WNOHANG);
-    if (done == 0)
-        return true;
-    status = done == pid && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    pid = -1;
-    return false;
+    return process.isRunning();
 }
 
 bool DemoProcess::staysRunningFor(double seconds)
 {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (isRunning() && Clock::now() < deadline)
-        pause(0.02);
-    return isRunning();
+    return process.staysRunningFor(seconds);
 }
 
 int DemoProcess::waitForExit(double seconds)
 {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (isRunning()) {
-        if (Clock::now() >= deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            pid = -1;
-            status = -1;
-            break;
-        }
-        pause(0.02);
-    }
-    return status;
+    return process.waitForExit(seconds);
 }
 
 std::string DemoProcess::standardOutput()
 {
-    if (outPipe < 0)
-        return readFile(outPath);
-    char chunk[4096];
-    for (;;) {
-        const ssize_t got = read(outPipe, chunk, sizeof chunk);
-        if (got > 0)
-            piped.append(chunk, static_cast<size_t>(got));
-        else if (got < 0 && errno == EINTR)
-            continue;
-        else
-            break; // nothing more for now (EAGAIN), or the demo has gone (0)
-    }
-    return piped;
+    return outputToPipe ? process.pipedOutput() : readFile(outPath);
 }
 
 void DemoProcess::sendSignal(int signal)
 {
-    if (pid > 0)
-        kill(pid, signal);
+    process.sendSignal(signal);
 }
 
 std::string DemoProcess::standardError() const

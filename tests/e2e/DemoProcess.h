@@ -1,11 +1,10 @@
 #pragma once
 // End-to-end test support: the demo binary run as a child process on a
-// private X server, driven the way a user and a window manager drive it.
-//
-// Each XServer is its own Xvfb (it picks a free display number itself), so
-// tests run in parallel without seeing each other's windows and never open
-// windows on the desktop of whoever runs the tests.
+// private X server (ChildProcess.h), driven the way a user and a window
+// manager drive it.
 
+#include "ChildProcess.h"
+#include "Picture.h"
 #include "ScratchDir.h"
 
 #include <optional>
@@ -16,22 +15,6 @@
 // into the tests.
 typedef struct _XDisplay Display;
 typedef unsigned long Window;
-
-class XServer {
-public:
-    XServer() = default;
-    ~XServer();
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-
-    // Starts Xvfb; returns an empty string or why it could not.
-    std::string start();
-    const std::string& displayName() const { return name; }
-
-private:
-    int pid = -1;
-    std::string name; // ":N"
-};
 
 // The 1.glsl that ships with the demo.
 std::string shippedShaderPath();
@@ -76,13 +59,7 @@ public:
     void resize(int width, int height);
 
     // What the window shows, captured by ImageMagick's import (a tool that
-    // knows nothing of GL): rows from the top, 3 bytes (R, G, B) a pixel.
-    struct Picture {
-        int width = 0;
-        int height = 0;
-        std::vector<unsigned char> rgb;
-        const unsigned char* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
-    };
+    // knows nothing of GL); empty when it cannot be captured.
     Picture capture();
 
     bool isRunning();
@@ -107,15 +84,13 @@ private:
     const XServer& server;
     Display* connection = nullptr;
     Window demoWindow = 0;
-    int pid = -1;
-    int status = -1;
     // The demo's output files and its working folder; removed after the
-    // destructor has ended the demo.
+    // demo has ended (members go in reverse order).
     std::optional<ScratchDir> workDir;
+    ChildProcess process;
     std::string outPath;
     std::string errPath;
-    int outPipe = -1;     // the read end, when standard output is a pipe
-    std::string piped;    // what has been read from it so far
+    bool outputToPipe = false;
 };
 
 // Splits the demo's output into its debug-report blocks and its other lines,

@@ -62,7 +62,7 @@ const char* name(Colour c)
 
 // Checks the three corners (sampled a little inside, toward the centre) and
 // the background around them.
-void expectTriangle(const DemoProcess::Picture& picture)
+void expectTriangle(const Picture& picture)
 {
     ASSERT_GT(picture.width, 0) << "the window could not be captured";
     const int w = picture.width, h = picture.height;
@@ -94,7 +94,7 @@ struct Box {
     int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
 };
 
-Box nonBlackBox(const DemoProcess::Picture& picture)
+Box nonBlackBox(const Picture& picture)
 {
     Box box;
     for (int y = 0; y < picture.height; ++y)
@@ -111,7 +111,7 @@ Box nonBlackBox(const DemoProcess::Picture& picture)
 TEST_F(Demo, DrawsTheTriangleRedLowerLeftGreenTopBlueLowerRightOnBlack)
 {
     launch();
-    const DemoProcess::Picture picture = demo.capture();
+    const Picture picture = demo.capture();
     EXPECT_EQ(picture.width, 500);
     EXPECT_EQ(picture.height, 500);
     expectTriangle(picture);
@@ -124,7 +124,7 @@ TEST_F(Demo, AWiderWindowKeepsTheTrianglesHeightAndShape)
     launch();
     const Box square = nonBlackBox(demo.capture());
     demo.resize(800, 400);
-    const DemoProcess::Picture wide = demo.capture();
+    const Picture wide = demo.capture();
     ASSERT_EQ(wide.width, 800);
     ASSERT_EQ(wide.height, 400);
     expectTriangle(wide);

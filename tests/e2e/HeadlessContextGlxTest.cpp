@@ -1,8 +1,7 @@
 // HeadlessContext's fallback, GLX, on a private Xvfb: the GL tests run
 // without an X server and so always get EGL; this is where GLX is taken.
-#include "CiMode.h"
 #include "ContextProbe.h"
-#include "DemoProcess.h"
+#include "XServerTest.h"
 
 #include <verglas/context/HeadlessContext.h>
 
@@ -15,23 +14,16 @@ using namespace verglas;
 
 namespace {
 
-class GlxFallback : public ::testing::Test {
+class GlxFallback : public XServerTest {
 protected:
     void SetUp() override
     {
-        const std::string why = server.start();
-        if (!why.empty()) {
-            if (inCi()) {
-                FAIL() << why;
-            } else {
-                GTEST_SKIP() << why;
-            }
-        }
+        XServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // This process is this test's own: nothing else reads DISPLAY.
         setenv("DISPLAY", server.displayName().c_str(), 1);
     }
-
-    XServer server;
 };
 
 TEST_F(GlxFallback, GivesACoreContextWithAndWithoutADefaultFramebuffer)

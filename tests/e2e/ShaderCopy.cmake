@@ -1,13 +1,14 @@
-# The copy of 1.glsl beside the demo follows its source on every build of
-# the demo: a deleted copy comes back, and a copy older than its source (the
-# source was edited since) is replaced. Run as
-#   cmake -DBUILD_DIR=<build folder> -DSOURCE=<app/1.glsl> -DCOPY=<copy> -P DemoShaderCopy.cmake
+# The copy of a program's shader beside it follows its source on every build
+# of the program: a deleted copy comes back, and a copy older than its source
+# (the source was edited since) is replaced. Run as
+#   cmake -DBUILD_DIR=<build folder> -DTARGET=<program's target> -DSOURCE=<shader>
+#         -DCOPY=<copy> -P ShaderCopy.cmake
 
-function(build_demo)
-    execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}" --target verglas_demo
+function(build_program)
+    execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}" --target "${TARGET}"
         RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
     if(NOT status EQUAL 0)
-        message(FATAL_ERROR "building the demo failed:\n${output}")
+        message(FATAL_ERROR "building ${TARGET} failed:\n${output}")
     endif()
 endfunction()
 
@@ -23,7 +24,7 @@ function(expect_copy_of_source what)
 endfunction()
 
 file(REMOVE "${COPY}")
-build_demo()
+build_program()
 expect_copy_of_source("after the copy was deleted")
 
 # What an edit of the source looks like to the build: a copy that differs
@@ -33,5 +34,5 @@ execute_process(COMMAND touch -d "2000-01-01 00:00:00" "${COPY}" RESULT_VARIABLE
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "cannot date ${COPY} back")
 endif()
-build_demo()
+build_program()
 expect_copy_of_source("after the source changed")

@@ -1,0 +1,274 @@
+// The cube example end to end on a private Xvfb: its headless mode draws a
+// few frames and saves the last from the back buffer; the picture is read
+// back by ImageMagick and judged by its pixels. Each test runs its own copy
+// of the program with the shader's source beside it (the build's own copy
+// of the shader is another test's business, which replaces it meanwhile),
+// and every run starts in another folder, so the program must find its
+// shader beside itself.
+
+#include "Picture.h"
+#include "ScratchDir.h"
+#include "XServerTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double runSeconds = 30;
+constexpr int width = 640, height = 480; // the window the program opens
+// The program's clear colour, which it gives in bytes so it lands exactly.
+constexpr unsigned char background[3] = {32, 40, 56};
+
+bool isBackground(const unsigned char* p)
+{
+    return p[0] == background[0] && p[1] == background[1] && p[2] == background[2];
+}
+
+int brightness(const unsigned char* p)
+{
+    return (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000;
+}
+
+// The pixels where two pictures of the same size differ.
+int differingPixels(const Picture& a, const Picture& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (a.at(x, y)[0] != b.at(x, y)[0] || a.at(x, y)[1] != b.at(x, y)[1] || a.at(x, y)[2] != b.at(x, y)[2])
+                ++count;
+    return count;
+}
+
+int cubePixels(const Picture& picture)
+{
+    int count = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            count += isBackground(picture.at(x, y)) ? 0 : 1;
+    return count;
+}
+
+class CubeExample : public XServerTest {
+protected:
+    void SetUp() override
+    {
+        XServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(dir.ok());
+        std::filesystem::create_directory(binDir);
+        std::filesystem::copy_file(CUBE_PATH, program);
+        std::filesystem::copy_file(CUBE_SHADER_PATH, binDir / "cube.glsl");
+    }
+
+    struct Run {
+        int status = -1;
+        std::string out, err;
+        Picture picture; // empty unless the run saved one
+    };
+
+    // Runs the program with `args` in a fresh working folder; a picture is
+    // asked for (as picture.tga there) when `savePicture` is set.
+    Run run(const std::vector<std::string>& args, bool savePicture = true)
+    {
+        Run result;
+        const std::string tag = std::to_string(runs++);
+        const std::string folder = dir.file("run" + tag);
+        std::filesystem::create_directory(folder);
+        std::vector<std::string> argv{program.string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const std::string tga = folder + "/picture.tga";
+        if (savePicture)
+            argv.insert(argv.end(), {"--save", tga});
+        const std::string outPath = dir.file("out" + tag), errPath = dir.file("err" + tag);
+        ChildProcess process;
+        const std::string why =
+            process.start({argv, {"DISPLAY=" + server.displayName()}, folder, outPath, errPath});
+        EXPECT_EQ(why, "");
+        result.status = process.waitForExit(runSeconds);
+        result.out = readFile(outPath);
+        result.err = readFile(errPath);
+        if (savePicture && result.status == 0) {
+            std::string decodeError;
+            result.picture = decodePicture(tga, dir, decodeError);
+            EXPECT_EQ(decodeError, "");
+        }
+        return result;
+    }
+
+    // A run that must succeed and give a picture of the window's size.
+    Picture picture(const std::vector<std::string>& args)
+    {
+        const Run result = run(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.picture.width, width);
+        EXPECT_EQ(result.picture.height, height);
+        return result.picture;
+    }
+
+    ScratchDir dir{"cube-e2e-"};
+    const std::filesystem::path binDir = dir.path() / "bin";
+    const std::filesystem::path program = binDir / "cube";
+    int runs = 0;
+};
+
+TEST_F(CubeExample, SavesALitCubeWithDifferentlyShadedFacesOnTheClearColour)
+{
+    const Run result = run({"--frames", "3"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find("saved frame 3 (640 x 480) as "), std::string::npos) << result.out;
+    const Picture& p = result.picture;
+    ASSERT_EQ(p.width, width);
+    ASSERT_EQ(p.height, height);
+
+    // The background: a frame 40 pixels wide all round holds the clear colour
+    // and nothing else (a black picture, the front buffer read after a swap,
+    // fails here first).
+    int wrongBackground = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((x < 40 || x >= width - 40 || y < 40 || y >= height - 40) && !isBackground(p.at(x, y)))
+                ++wrongBackground;
+    EXPECT_EQ(wrongBackground, 0);
+
+    // The cube: the middle of the picture and a fair share of it.
+    EXPECT_FALSE(isBackground(p.at(width / 2, height / 2)));
+    const int covered = cubePixels(p);
+    EXPECT_GT(covered, width * height / 10);
+    EXPECT_LT(covered, width * height / 2);
+
+    // The faces: flat faces under a directional light each come out in one
+    // colour. The colours covering at least 3 % of the picture are the three
+    // faces in view (the top and two sides), each clearly brighter or darker
+    // than the others.
+    std::map<std::vector<unsigned char>, int> colours;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (!isBackground(p.at(x, y)))
+                ++colours[{p.at(x, y), p.at(x, y) + 3}];
+    std::vector<int> faceBrightness;
+    for (const auto& [colour, count] : colours)
+        if (count >= width * height * 3 / 100)
+            faceBrightness.push_back(brightness(colour.data()));
+    ASSERT_EQ(faceBrightness.size(), 3u) << "faces in view";
+    for (size_t i = 0; i < faceBrightness.size(); ++i)
+        for (size_t j = i + 1; j < faceBrightness.size(); ++j)
+            EXPECT_GE(std::abs(faceBrightness[i] - faceBrightness[j]), 25)
+                << "faces " << i << " and " << j << ": " << faceBrightness[i] << " and " << faceBrightness[j];
+}
+
+// With back-face culling off the far faces are drawn as well, overlapping the
+// near ones; the depth test must keep the near faces' shades wherever they
+// overlap. The same run without the depth test shows that this angle and
+// the order the faces are drawn in really do put far faces over near ones.
+TEST_F(CubeExample, TheDepthTestKeepsTheNearFacesOverTheFarOnesDrawnAfterThem)
+{
+    const Picture culled = picture({"--frames", "1", "--angle", "30"});
+    const Picture allFaces = picture({"--frames", "1", "--angle", "30", "--no-cull"});
+    const Picture noDepthTest = picture({"--frames", "1", "--angle", "30", "--no-cull", "--no-depth-test"});
+    ASSERT_FALSE(HasFailure());
+    const int covered = cubePixels(culled);
+    // Along the silhouette a far face's edge pixel may win a depth tie with
+    // the near face beside it; a tenth of a per cent of the cube allows for
+    // that and no more.
+    EXPECT_LE(differingPixels(culled, allFaces), covered / 1000);
+    EXPECT_GE(differingPixels(culled, noDepthTest), covered / 5) << "the control shows no overlap";
+    EXPECT_EQ(cubePixels(allFaces), covered) << "far faces lie inside the near faces' outline";
+}
+
+TEST_F(CubeExample, TurnsFromFrameToFrameFromThirtyDegreesAndStandsStillAtAFixedAngle)
+{
+    const Picture first = picture({"--frames", "1"});
+    const Picture later = picture({"--frames", "31"});
+    const Picture fixed = picture({"--frames", "31", "--angle", "30"});
+    ASSERT_FALSE(HasFailure());
+    EXPECT_GE(differingPixels(first, later), cubePixels(first) / 10) << "half a second turns the cube by 20 degrees";
+    EXPECT_EQ(differingPixels(first, fixed), 0);
+}
+
+// Runs that end without a picture: the status and what the program says.
+struct Refusal {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* message; // a part of standard error
+};
+
+void PrintTo(const Refusal& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
+const Refusal refusals[] = {
+    {"UnknownOption", {"--spin"}, 1, "cube: error: unknown option '--spin'"},
+    {"OptionWithoutValue", {"--frames"}, 1, "cube: error: --frames needs a value"},
+    {"NoFrames", {"--frames", "0"}, 1, "--frames takes a whole number from 1 to 1000000, not '0'"},
+    {"FramesNotANumber", {"--frames", "3x"}, 1, "--frames takes a whole number from 1 to 1000000, not '3x'"},
+    {"AngleNotANumber", {"--angle", "right"}, 1, "--angle takes degrees from -3600 to 3600, not 'right'"},
+    {"SaveWithoutFrames", {"--save", "a.tga"}, 1, "cube: error: --save needs --frames"},
+    {"SaveAsPng", {"--frames", "1", "--save", "a.png"}, 1, "give a file name ending in .tga, not 'a.png'"},
+    {"SaveIntoAMissingFolder", {"--frames", "1", "--save", "missing/a.tga"}, 3, "cube: error: cannot write missing/a.tga"},
+};
+
+class CubeExampleRefusal : public CubeExample, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(CubeExampleRefusal, EndsWithItsStatusAndSaysWhy)
+{
+    const Run result = run(GetParam().args, false);
+    EXPECT_EQ(result.status, GetParam().status);
+    EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
+    if (GetParam().status == 1) {
+        EXPECT_NE(result.err.find("usage: cube "), std::string::npos) << result.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, CubeExampleRefusal, ::testing::ValuesIn(refusals),
+                         [](const ::testing::TestParamInfo<Refusal>& p) { return std::string(p.param.name); });
+
+// The shader is looked for beside the executable; without it, or with a
+// broken one, the program refuses to start.
+struct ShaderCase {
+    const char* name;
+    const char* shader; // written as cube.glsl beside the program; null: none
+    const char* message;
+};
+
+void PrintTo(const ShaderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ShaderCase shaderCases[] = {
+    {"Missing", nullptr, "cannot find the shader file cube.glsl beside the executable (looked for '"},
+    {"Broken", "--vertex\n#version 330 core\nvoid main() { gl_Position = undefinedName; }\n",
+     "cannot build the program from "},
+};
+
+class CubeExampleShader : public CubeExample, public ::testing::WithParamInterface<ShaderCase> {};
+
+TEST_P(CubeExampleShader, MissingOrBrokenBesideTheExecutableEndsWithStatusTwo)
+{
+    if (GetParam().shader != nullptr)
+        dir.write("bin/cube.glsl", GetParam().shader);
+    else
+        std::filesystem::remove(binDir / "cube.glsl");
+    const Run result = run({"--frames", "1"}, false);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find((binDir / "cube.glsl").string()), std::string::npos) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CubeExampleShader, ::testing::ValuesIn(shaderCases),
+                         [](const ::testing::TestParamInfo<ShaderCase>& p) { return std::string(p.param.name); });
+
+} // namespace
