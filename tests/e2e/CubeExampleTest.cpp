@@ -89,10 +89,14 @@ protected:
         if (savePicture)
             argv.insert(argv.end(), {"--save", tga});
         const std::string outPath = dir.file("out" + tag), errPath = dir.file("err" + tag);
+        ChildProcess::Launch launch;
+        launch.argv = argv;
+        launch.environment = {"DISPLAY=" + server.displayName()};
+        launch.workDir = folder;
+        launch.outPath = outPath;
+        launch.errPath = errPath;
         ChildProcess process;
-        const std::string why =
-            process.start({argv, {"DISPLAY=" + server.displayName()}, folder, outPath, errPath});
-        EXPECT_EQ(why, "");
+        EXPECT_EQ(process.start(launch), "");
         result.status = process.waitForExit(runSeconds);
         result.out = readFile(outPath);
         result.err = readFile(errPath);

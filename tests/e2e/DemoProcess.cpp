@@ -69,7 +69,14 @@ std::string DemoProcess::start(const Options& options)
         environment.push_back(std::string("LD_PRELOAD=") + GL_INTERPOSER_PATH);
 
     outputToPipe = options.standardOutputToPipe;
-    const std::string why = process.start({{DEMO_PATH}, environment, runDir, outPath, outputToPipe, errPath});
+    ChildProcess::Launch launch;
+    launch.argv = {DEMO_PATH};
+    launch.environment = environment;
+    launch.workDir = runDir;
+    launch.outPath = outPath;
+    launch.outputToPipe = outputToPipe;
+    launch.errPath = errPath;
+    const std::string why = process.start(launch);
     if (!why.empty())
         return why;
     connection = XOpenDisplay(server.displayName().c_str());
