@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,19 +52,37 @@ std::vector<unsigned char> draw(ShaderProgram& program, OffscreenTriangle& trian
 const std::vector<unsigned char> kRed{255, 0, 0, 255};
 const std::vector<unsigned char> kBlue{0, 0, 255, 255};
 
-using Reloader = GlTest;
+// A file "live.glsl" that draws red, a reloader on it, and a target to draw
+// into.
+class Reloader : public GlTest {
+protected:
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        if (IsSkipped())
+            return;
+        const float grey[3] = {0.5f, 0.5f, 0.5f};
+        target.emplace(grey);
+    }
+    void TearDown() override
+    {
+        target.reset();
+        GlTest::TearDown();
+    }
+
+    std::vector<unsigned char> drawCurrent() { return draw(reloader.program(), *target); }
+
+    ScratchDir dir;
+    const std::string path = dir.write("live.glsl", solidComposite("fragColor = vec4(1.0, 0.0, 0.0, 1.0);"));
+    ShaderReloader reloader{path};
+    std::optional<OffscreenTriangle> target;
+};
 
 TEST_F(Reloader, BrokenEditKeepsTheLastGoodProgramDrawing)
 {
-    ScratchDir dir;
-    const std::string path = dir.write("live.glsl", solidComposite("fragColor = vec4(1.0, 0.0, 0.0, 1.0);"));
-    const float grey[3] = {0.5f, 0.5f, 0.5f};
-    OffscreenTriangle triangle(grey);
-
-    ShaderReloader reloader(path);
     EXPECT_EQ(reloader.program().getProgram(), 0u) << "nothing is built before the first check";
     ASSERT_EQ(reloader.reloadIfChanged(), ShaderReloader::Reload::reloaded) << reloader.getLog();
-    EXPECT_EQ(draw(reloader.program(), triangle), kRed);
+    EXPECT_EQ(drawCurrent(), kRed);
     EXPECT_EQ(reloader.reloadIfChanged(), ShaderReloader::Reload::unchanged);
     const GLuint good = reloader.program().getProgram();
 
@@ -79,24 +98,19 @@ TEST_F(Reloader, BrokenEditKeepsTheLastGoodProgramDrawing)
     EXPECT_EQ(error.line, lineOf(broken, "no semicolon") + 1) << formatDiagnostic(error);
     EXPECT_EQ(reloader.program().getProgram(), good);
     EXPECT_TRUE(reloader.program().isOk());
-    EXPECT_EQ(draw(reloader.program(), triangle), kRed) << "the old program still draws";
+    EXPECT_EQ(drawCurrent(), kRed) << "the old program still draws";
     EXPECT_EQ(reloader.reloadIfChanged(), ShaderReloader::Reload::unchanged) << "a failed build is not retried";
 
     dir.write("live.glsl", solidComposite("fragColor = vec4(0.0, 0.0, 1.0, 1.0); // fixed"));
     EXPECT_EQ(reloader.reloadIfChanged(), ShaderReloader::Reload::reloaded) << reloader.getLog();
     EXPECT_TRUE(reloader.getDiagnostics().empty());
     EXPECT_NE(reloader.program().getProgram(), 0u);
-    EXPECT_EQ(draw(reloader.program(), triangle), kBlue) << "the new program draws";
+    EXPECT_EQ(drawCurrent(), kBlue) << "the new program draws";
     EXPECT_EQ(glIsProgram(good), GL_FALSE) << "the replaced program is deleted";
 }
 
 TEST_F(Reloader, MissingFileFailsAndKeepsTheProgram)
 {
-    ScratchDir dir;
-    const std::string path = dir.write("live.glsl", solidComposite("fragColor = vec4(1.0, 0.0, 0.0, 1.0);"));
-    const float grey[3] = {0.5f, 0.5f, 0.5f};
-    OffscreenTriangle triangle(grey);
-    ShaderReloader reloader(path);
     ASSERT_TRUE(reloader.load()) << reloader.getLog();
 
     std::filesystem::remove(path);
@@ -104,13 +118,13 @@ TEST_F(Reloader, MissingFileFailsAndKeepsTheProgram)
     ASSERT_EQ(reloader.getDiagnostics().size(), 1u);
     EXPECT_EQ(formatDiagnostic(reloader.getDiagnostics()[0]), path + ": error: cannot read the file");
     EXPECT_EQ(reloader.getLog(), "Error loading shader from " + path + "\n");
-    EXPECT_EQ(draw(reloader.program(), triangle), kRed);
+    EXPECT_EQ(drawCurrent(), kRed);
 
     // Saved back by renaming a new file over it, as editors do.
     const std::string fresh = dir.write("fresh.glsl", solidComposite("fragColor = vec4(0.0, 0.0, 1.0, 1.0);"));
     std::filesystem::rename(fresh, path);
     EXPECT_EQ(reloader.reloadIfChanged(), ShaderReloader::Reload::reloaded) << reloader.getLog();
-    EXPECT_EQ(draw(reloader.program(), triangle), kBlue);
+    EXPECT_EQ(drawCurrent(), kBlue);
 
     // A file without any stage reaches no driver.
     dir.write("live.glsl", "no sections here\n");
@@ -118,7 +132,7 @@ TEST_F(Reloader, MissingFileFailsAndKeepsTheProgram)
     EXPECT_NE(reloader.getLog().find("GL_INVALID_VALUE"), std::string::npos) << "the link of program 0";
     ASSERT_EQ(reloader.getDiagnostics().size(), 1u);
     EXPECT_EQ(reloader.getDiagnostics()[0].line, 0);
-    EXPECT_EQ(draw(reloader.program(), triangle), kBlue);
+    EXPECT_EQ(drawCurrent(), kBlue);
 }
 
 } // namespace
