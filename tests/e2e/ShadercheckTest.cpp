@@ -69,8 +69,8 @@ const CommandCase kCommandCases[] = {
     {"broken_composite_file", {"broken.glsl"}, 1,
      kBrokenLines + "shadercheck: 1 file checked, 1 failed: 3 errors, 1 warning\n", ""},
     {"broken_single_stage_file", {"broken.vert"}, 1,
-     "broken.vert:5:2: error: value of type vec3 cannot be assigned to variable of type vec4\n"
-     "broken.vert:6:17: error: `size' undeclared\n"
+     "broken.vert:5:5: error: value of type vec3 cannot be assigned to variable of type vec4\n"
+     "broken.vert:6:20: error: `size' undeclared\n"
      "shadercheck: 1 file checked, 1 failed: 2 errors, 0 warnings\n",
      ""},
     // Both stages compile; the link error is about the file as a whole.

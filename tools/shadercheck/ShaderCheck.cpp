@@ -192,7 +192,8 @@ FileCheck report(const PreparedFile& file, const BuildLogs& logs)
     std::vector<Diagnostic>& out = check.diagnostics;
     for (const BuildLogs::Stage& s : logs.stages) {
         const std::size_t first = out.size();
-        appendCompileDiagnostics(s.log, file.sources[static_cast<std::size_t>(s.stage)], s.stage, out);
+        appendCompileDiagnostics(s.log, file.sources[static_cast<std::size_t>(s.stage)], file.source(s.stage),
+                                 s.stage, out);
         if (!s.compiled && !hasErrorSince(out, first)) {
             out.push_back(fileError(file.name, s.stage,
                                     std::string("the ") + compositeSectionName(s.stage) +
