@@ -164,6 +164,9 @@ Options options;
 CubeScene scene;
 int framesDrawn = 0;
 int exitStatus = success;
+// Set once the scene is released: the main loop may still deliver a timer
+// or a redisplay in the round that ends it, after a quit key or a close.
+bool finished = false;
 
 float currentYaw()
 {
@@ -179,12 +182,15 @@ float currentYaw()
 void finish(int status)
 {
     exitStatus = status;
+    finished = true;
     scene.release();
     glutLeaveMainLoop();
 }
 
 void display()
 {
+    if (finished)
+        return;
     scene.draw(currentYaw());
     ++framesDrawn;
     if (const char* error = getGlErrorString()) {
@@ -216,6 +222,8 @@ void display()
 
 void tick(int /*value*/)
 {
+    if (finished)
+        return;
     glutPostRedisplay();
     glutTimerFunc(16, tick, 0);
 }
@@ -278,9 +286,12 @@ int main(int argc, char** argv)
     glutDisplayFunc(display);
     glutReshapeFunc(reshape);
     glutKeyboardFunc(keyboard);
-    // A window close by the user ends the main loop with the context still
-    // current during this call.
-    glutCloseFunc([] { scene.release(); });
+    // A window close by the user ends the main loop (the status stays what
+    // it is); the context is still current during this call.
+    glutCloseFunc([] {
+        finished = true;
+        scene.release();
+    });
     if (options.frames == 0)
         glutTimerFunc(16, tick, 0);
 

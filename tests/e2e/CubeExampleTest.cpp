@@ -8,10 +8,14 @@
 
 #include "Picture.h"
 #include "ScratchDir.h"
+#include "WindowDriver.h"
 #include "XServerTest.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -47,6 +51,27 @@ int differingPixels(const Picture& a, const Picture& b)
     return count;
 }
 
+// The smallest box around the pixels that are not the background.
+struct Box {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    double centreX() const { return (left + right) / 2.0; }
+    int height() const { return bottom - top + 1; }
+};
+
+Box cubeBox(const Picture& picture)
+{
+    Box box;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (!isBackground(picture.at(x, y))) {
+                box.left = std::min(box.left, x);
+                box.right = std::max(box.right, x);
+                box.top = std::min(box.top, y);
+                box.bottom = std::max(box.bottom, y);
+            }
+    return box;
+}
+
 int cubePixels(const Picture& picture)
 {
     int count = 0;
@@ -75,34 +100,39 @@ protected:
         Picture picture; // empty unless the run saved one
     };
 
-    // Runs the program with `args` in a fresh working folder; a picture is
-    // asked for (as picture.tga there) when `savePicture` is set.
-    Run run(const std::vector<std::string>& args, bool savePicture = true)
+    // The program with `args`, started in a fresh working folder (`folder`
+    // is set to it) with its output going to files there.
+    ChildProcess::Launch launch(const std::vector<std::string>& args, std::string& folder)
     {
-        Run result;
-        const std::string tag = std::to_string(runs++);
-        const std::string folder = dir.file("run" + tag);
+        folder = dir.file("run" + std::to_string(runs++));
         std::filesystem::create_directory(folder);
-        std::vector<std::string> argv{program.string()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        const std::string tga = folder + "/picture.tga";
+        ChildProcess::Launch l;
+        l.argv = {program.string()};
+        l.argv.insert(l.argv.end(), args.begin(), args.end());
+        l.environment = {"DISPLAY=" + server.displayName()};
+        l.workDir = folder;
+        l.outPath = folder + "/stdout.txt";
+        l.errPath = folder + "/stderr.txt";
+        return l;
+    }
+
+    // Runs the program with `args` to its end; a picture is asked for (as
+    // picture.tga, in its working folder) when `savePicture` is set.
+    Run run(std::vector<std::string> args, bool savePicture = true)
+    {
         if (savePicture)
-            argv.insert(argv.end(), {"--save", tga});
-        const std::string outPath = dir.file("out" + tag), errPath = dir.file("err" + tag);
-        ChildProcess::Launch launch;
-        launch.argv = argv;
-        launch.environment = {"DISPLAY=" + server.displayName()};
-        launch.workDir = folder;
-        launch.outPath = outPath;
-        launch.errPath = errPath;
+            args.insert(args.end(), {"--save", "picture.tga"});
+        std::string folder;
+        const ChildProcess::Launch l = launch(args, folder);
         ChildProcess process;
-        EXPECT_EQ(process.start(launch), "");
+        EXPECT_EQ(process.start(l), "");
+        Run result;
         result.status = process.waitForExit(runSeconds);
-        result.out = readFile(outPath);
-        result.err = readFile(errPath);
+        result.out = readFile(l.outPath);
+        result.err = readFile(l.errPath);
         if (savePicture && result.status == 0) {
             std::string decodeError;
-            result.picture = decodePicture(tga, dir, decodeError);
+            result.picture = decodePicture(folder + "/picture.tga", dir, decodeError);
             EXPECT_EQ(decodeError, "");
         }
         return result;
@@ -130,7 +160,7 @@ TEST_F(CubeExample, SavesALitCubeWithDifferentlyShadedFacesOnTheClearColour)
     const Run result = run({"--frames", "3"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_NE(result.out.find("saved frame 3 (640 x 480) as "), std::string::npos) << result.out;
+    EXPECT_EQ(result.out, "saved frame 3 (640 x 480) as picture.tga\n");
     const Picture& p = result.picture;
     ASSERT_EQ(p.width, width);
     ASSERT_EQ(p.height, height);
@@ -274,5 +304,101 @@ TEST_P(CubeExampleShader, MissingOrBrokenBesideTheExecutableEndsWithStatusTwo)
 
 INSTANTIATE_TEST_SUITE_P(Files, CubeExampleShader, ::testing::ValuesIn(shaderCases),
                          [](const ::testing::TestParamInfo<ShaderCase>& p) { return std::string(p.param.name); });
+
+// The program as a user runs it: a window that animates until it is told to
+// quit.
+class CubeWindow : public CubeExample {
+protected:
+    // Starts the program with `args` and waits for its window.
+    void open(const std::vector<std::string>& args = {})
+    {
+        std::string folder;
+        const ChildProcess::Launch l = launch(args, folder);
+        errPath = l.errPath;
+        ASSERT_EQ(process.start(l), "");
+        ASSERT_EQ(window.connect(), "");
+        ASSERT_NE(window.waitForWindow("verglas cube", process, runSeconds), 0u) << readFile(errPath);
+    }
+
+    Picture capture() { return window.capture(dir.file("capture.ppm")); }
+
+    ChildProcess process;
+    WindowDriver window{server};
+    std::string errPath;
+};
+
+TEST_F(CubeWindow, TurnsTheLitCubeOnTheClearColourUntilQ)
+{
+    open();
+    const Picture first = capture();
+    ASSERT_EQ(first.width, width);
+    ASSERT_EQ(first.height, height);
+    EXPECT_TRUE(isBackground(first.at(2, 2)));
+    EXPECT_TRUE(isBackground(first.at(width - 3, height - 3)));
+    EXPECT_FALSE(isBackground(first.at(width / 2, height / 2)));
+    // At 40 degrees a second a later capture soon shows another turn; each
+    // capture takes a while, so a handful of them is seconds at the most.
+    int changed = 0;
+    for (int i = 0; i < 50 && changed < cubePixels(first) / 20; ++i)
+        changed = differingPixels(first, capture());
+    EXPECT_GE(changed, cubePixels(first) / 20) << "the cube does not turn";
+    window.pressKey(XK_q);
+    EXPECT_EQ(process.waitForExit(runSeconds), 0) << readFile(errPath);
+    EXPECT_EQ(readFile(errPath), "");
+}
+
+struct Ending {
+    const char* name;
+    unsigned long keysym; // 0: the window manager's close request
+    bool shift;
+};
+
+void PrintTo(const Ending& e, std::ostream* os)
+{
+    *os << e.name;
+}
+
+const Ending endings[] = {
+    {"Escape", XK_Escape, false},
+    {"LowerQ", XK_q, false},
+    {"UpperQ", XK_q, true},
+    {"WindowClose", 0, false},
+};
+
+class CubeWindowEnding : public CubeWindow, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(CubeWindowEnding, EndsWithStatusZero)
+{
+    open();
+    if (GetParam().keysym != 0)
+        window.pressKey(GetParam().keysym, GetParam().shift);
+    else
+        window.requestClose();
+    EXPECT_EQ(process.waitForExit(runSeconds), 0) << readFile(errPath);
+    EXPECT_EQ(readFile(errPath), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CubeWindowEnding, ::testing::ValuesIn(endings),
+                         [](const ::testing::TestParamInfo<Ending>& p) { return std::string(p.param.name); });
+
+// The projection follows the window: with a vertical field of view the cube's
+// height follows the window's height, and it stays in the middle.
+TEST_F(CubeWindow, AResizedWindowKeepsTheCubeInTheMiddleAtASizeSetByTheHeight)
+{
+    open({"--angle", "0"}); // face on: the picture is symmetric left to right
+    const Box before = cubeBox(capture());
+    window.resize(800, 400);
+    const Picture wide = capture();
+    ASSERT_EQ(wide.width, 800);
+    ASSERT_EQ(wide.height, 400);
+    const Box after = cubeBox(wide);
+    EXPECT_NEAR(before.centreX(), width / 2.0, 1.0);
+    EXPECT_NEAR(after.centreX(), 400.0, 1.0);
+    EXPECT_NEAR(after.height(), before.height() * 400.0 / height, 2.0);
+    EXPECT_TRUE(isBackground(wide.at(5, 200)));
+    EXPECT_TRUE(isBackground(wide.at(794, 200)));
+    window.pressKey(XK_Escape);
+    EXPECT_EQ(process.waitForExit(runSeconds), 0) << readFile(errPath);
+}
 
 } // namespace

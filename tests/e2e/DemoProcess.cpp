@@ -1,53 +1,10 @@
 #include "DemoProcess.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
-#include <thread>
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-void pause(double seconds)
-{
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-// The demo's window may vanish between two requests (it quit, or crashed);
-// that must fail the test that asked, not end the test program as Xlib's
-// default handler would.
-int ignoreXError(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
-bool hasTitle(Display* display, Window window, const char* title)
-{
-    char* name = nullptr;
-    bool match = false;
-    if (XFetchName(display, window, &name) && name != nullptr) {
-        match = std::strcmp(name, title) == 0;
-        XFree(name);
-    }
-    return match;
-}
-
-} // namespace
-
-DemoProcess::DemoProcess(const XServer& s) : server(s) {}
-
-DemoProcess::~DemoProcess()
-{
-    if (connection != nullptr)
-        XCloseDisplay(connection);
-}
+DemoProcess::DemoProcess(const XServer& s) : server(s), window(s) {}
 
 std::string DemoProcess::start(const Options& options)
 {
@@ -77,89 +34,12 @@ std::string DemoProcess::start(const Options& options)
     launch.outputToPipe = outputToPipe;
     launch.errPath = errPath;
     const std::string why = process.start(launch);
-    if (!why.empty())
-        return why;
-    connection = XOpenDisplay(server.displayName().c_str());
-    if (connection == nullptr)
-        return "cannot connect to " + server.displayName();
-    XSetErrorHandler(ignoreXError);
-    return {};
+    return why.empty() ? window.connect() : why;
 }
 
 Window DemoProcess::waitForWindow(double seconds)
 {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < deadline && isRunning()) {
-        Window root = DefaultRootWindow(connection), parent, *children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(connection, root, &root, &parent, &children, &count)) {
-            for (unsigned i = 0; i < count && demoWindow == 0; ++i) {
-                XWindowAttributes attributes;
-                if (hasTitle(connection, children[i], "OpenGL ARB_debug_error") &&
-                    XGetWindowAttributes(connection, children[i], &attributes) &&
-                    attributes.map_state == IsViewable)
-                    demoWindow = children[i];
-            }
-            if (children != nullptr)
-                XFree(children);
-        }
-        if (demoWindow != 0) {
-            // Without a window manager the window sits where the library
-            // asked, at (-1, -1), one pixel row and column off the screen;
-            // place it on the screen, as a window manager would.
-            XMoveWindow(connection, demoWindow, 0, 0);
-            XSync(connection, False);
-            // Let the first reshape and display run before anyone looks.
-            pause(0.3);
-            return demoWindow;
-        }
-        pause(0.05);
-    }
-    return 0;
-}
-
-void DemoProcess::pressKey(unsigned long keysym, bool shift)
-{
-    XSetInputFocus(connection, demoWindow, RevertToPointerRoot, CurrentTime);
-    const KeyCode shiftCode = XKeysymToKeycode(connection, XK_Shift_L);
-    const KeyCode code = XKeysymToKeycode(connection, keysym);
-    if (shift)
-        XTestFakeKeyEvent(connection, shiftCode, True, CurrentTime);
-    XTestFakeKeyEvent(connection, code, True, CurrentTime);
-    XTestFakeKeyEvent(connection, code, False, CurrentTime);
-    if (shift)
-        XTestFakeKeyEvent(connection, shiftCode, False, CurrentTime);
-    XSync(connection, False);
-}
-
-void DemoProcess::requestClose()
-{
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = demoWindow;
-    event.xclient.message_type = XInternAtom(connection, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(connection, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(connection, demoWindow, False, NoEventMask, &event);
-    XSync(connection, False);
-}
-
-void DemoProcess::resize(int width, int height)
-{
-    XResizeWindow(connection, demoWindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    XSync(connection, False);
-    // The demo repaints on its own event loop's time.
-    pause(0.5);
-}
-
-Picture DemoProcess::capture()
-{
-    const std::string ppm = workDir->file("capture.ppm");
-    std::string why;
-    return pictureFromCommand("DISPLAY=" + server.displayName() + " import -window " + std::to_string(demoWindow) +
-                                  " -depth 8 'ppm:" + ppm + "'",
-                              ppm, why);
+    return window.waitForWindow("OpenGL ARB_debug_error", process, seconds);
 }
 
 bool DemoProcess::isRunning()

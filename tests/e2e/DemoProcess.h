@@ -6,15 +6,11 @@
 #include "ChildProcess.h"
 #include "Picture.h"
 #include "ScratchDir.h"
+#include "WindowDriver.h"
 
 #include <optional>
 #include <string>
 #include <vector>
-
-// Xlib's own declarations, so that this header does not drag Xlib's macros
-// into the tests.
-typedef struct _XDisplay Display;
-typedef unsigned long Window;
 
 // The 1.glsl that ships with the demo.
 std::string shippedShaderPath();
@@ -36,7 +32,7 @@ public:
     };
 
     explicit DemoProcess(const XServer& server);
-    ~DemoProcess(); // kills the demo if it is still running
+    ~DemoProcess() = default; // kills the demo if it is still running
     DemoProcess(const DemoProcess&) = delete;
     DemoProcess& operator=(const DemoProcess&) = delete;
 
@@ -47,20 +43,11 @@ public:
     // when the demo ended first.
     Window waitForWindow(double seconds);
 
-    // A key press and release through the XTEST extension, with the window
-    // focused, as a keyboard would deliver it.
-    void pressKey(unsigned long keysym, bool shift = false);
-
-    // Asks the window to close the way a window manager does: a
-    // WM_PROTOCOLS client message carrying WM_DELETE_WINDOW.
-    void requestClose();
-
-    // Resizes the window, as a user dragging its border would.
-    void resize(int width, int height);
-
-    // What the window shows, captured by ImageMagick's import (a tool that
-    // knows nothing of GL); empty when it cannot be captured.
-    Picture capture();
+    // The window, driven as a user would (WindowDriver.h).
+    void pressKey(unsigned long keysym, bool shift = false) { window.pressKey(keysym, shift); }
+    void requestClose() { window.requestClose(); }
+    void resize(int width, int height) { window.resize(width, height); }
+    Picture capture() { return window.capture(workDir->file("capture.ppm")); }
 
     bool isRunning();
 
@@ -82,8 +69,7 @@ public:
 
 private:
     const XServer& server;
-    Display* connection = nullptr;
-    Window demoWindow = 0;
+    WindowDriver window;
     // The demo's output files and its working folder; removed after the
     // demo has ended (members go in reverse order).
     std::optional<ScratchDir> workDir;

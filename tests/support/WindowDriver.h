@@ -1,0 +1,52 @@
+#pragma once
+// A program's window on a private X server (ChildProcess.h), driven the way
+// a user and a window manager drive it: found by its title, sent keys
+// through XTEST, asked to close, resized, and captured by ImageMagick's
+// import, a tool that knows nothing of GL.
+
+#include "ChildProcess.h"
+#include "Picture.h"
+
+#include <string>
+
+// Xlib's own declarations, so that this header does not drag Xlib's macros
+// into the tests.
+typedef struct _XDisplay Display;
+typedef unsigned long Window;
+
+class WindowDriver {
+public:
+    explicit WindowDriver(const XServer& server);
+    ~WindowDriver();
+    WindowDriver(const WindowDriver&) = delete;
+    WindowDriver& operator=(const WindowDriver&) = delete;
+
+    // Opens this side's connection to the server; empty or why it could not.
+    std::string connect();
+
+    // Waits until a top-level window titled `title` is mapped and viewable,
+    // then places it on the screen and lets its first frames be drawn; 0 on
+    // timeout or when `program` ended first.
+    Window waitForWindow(const char* title, ChildProcess& program, double seconds);
+
+    // A key press and release through the XTEST extension, with the window
+    // focused, as a keyboard would deliver it.
+    void pressKey(unsigned long keysym, bool shift = false);
+
+    // Asks the window to close the way a window manager does: a
+    // WM_PROTOCOLS client message carrying WM_DELETE_WINDOW.
+    void requestClose();
+
+    // Resizes the window, as a user dragging its border would, and gives the
+    // program time to repaint.
+    void resize(int width, int height);
+
+    // What the window shows; empty when it cannot be captured. `ppmFile`
+    // holds the capture on the way.
+    Picture capture(const std::string& ppmFile);
+
+private:
+    const XServer& server;
+    Display* connection = nullptr;
+    Window window = 0;
+};
