@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/DebugReporter.h"
 #include "app/TriangleScene.h"
+#include <verglas/debug/DebugOutput.h>
 #include <verglas/gl/GlQueries.h>
 
 using namespace verglas;

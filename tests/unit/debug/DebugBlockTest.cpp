@@ -1,8 +1,14 @@
-#include "app/DebugReporter.h"
+#include <verglas/debug/DebugMessage.h>
+#include <verglas/debug/DebugOutput.h>
+#include <verglas/debug/DebugReporter.h>
 
 #include <gtest/gtest.h>
 
+#include "MemoryStream.h"
+
 #include <string>
+
+using namespace verglas;
 
 namespace {
 
@@ -63,6 +69,8 @@ void PrintTo(const ReportCase& c, std::ostream* os)
 
 class DebugReport : public ::testing::TestWithParam<ReportCase> {};
 
+// The stateless callback (a null user parameter, as the demo installs it), a
+// reporter with every option off, and the text form all give the same bytes.
 TEST_P(DebugReport, PrintsTheSevenLineBlock)
 {
     const ReportCase& c = GetParam();
@@ -70,15 +78,36 @@ TEST_P(DebugReport, PrintsTheSevenLineBlock)
     EXPECT_STREQ(debugTypeName(c.type), c.typeText);
     EXPECT_STREQ(debugSeverityName(c.severity), c.severityText);
 
-    ::testing::internal::CaptureStdout();
-    // The length (here a wrong one) and the user parameter are not used.
-    debugOutputCallback(c.source, c.type, c.id, c.severity, 12345, c.message, &c);
-    const std::string printed = ::testing::internal::GetCapturedStdout();
-
     const std::string expected = separator + "\nError:\n\tSource: " + c.sourceText + "\n\tType: " + c.typeText +
                                  "\n\tId: " + c.idText + "\n\tSeverity: " + c.severityText +
                                  "\n\tMessage: " + c.message + "\n";
-    EXPECT_EQ(printed, expected);
+
+    ::testing::internal::CaptureStdout();
+    // The length (here a wrong one) is not used.
+    debugOutputCallback(c.source, c.type, c.id, c.severity, 12345, c.message, nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), expected);
+
+    MemoryStream stream;
+    ASSERT_NE(stream.file, nullptr);
+    {
+        DebugReporter reporter(stream.file);
+        debugOutputCallback(c.source, c.type, c.id, c.severity, 12345, c.message, &reporter);
+    }
+    EXPECT_EQ(stream.text(), expected);
+
+    EXPECT_EQ(formatDebugMessage({c.source, c.type, c.id, c.severity, c.message}), expected);
+}
+
+// A text longer than the stack buffer of one write still comes out whole.
+TEST(DebugBlock, LongMessageIsPrintedWhole)
+{
+    const std::string text(5000, 'x');
+    MemoryStream stream;
+    ASSERT_NE(stream.file, nullptr);
+    writeDebugBlock(stream.file, GL_DEBUG_SOURCE_SHADER_COMPILER_ARB, GL_DEBUG_TYPE_ERROR_ARB, 7,
+                    GL_DEBUG_SEVERITY_HIGH_ARB, text.c_str());
+    EXPECT_EQ(stream.text(), separator + "\nError:\n\tSource: Shader compiler\n\tType: Error\n\tId: 7\n\tSeverity: "
+                                         "High\n\tMessage: " + text + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, DebugReport, ::testing::ValuesIn(reportCases),

@@ -1,0 +1,178 @@
+#include <verglas/debug/DebugReporter.h>
+
+#include <verglas/debug/DebugMessage.h>
+
+#include "StackTrace.h"
+
+#include <cstring>
+
+namespace verglas {
+
+namespace {
+
+// Enough for the error's caller and a few of its callers, after the GL's own
+// frames.
+constexpr int stackFrames = 24;
+
+void appendNumber(std::string& out, std::uint64_t n)
+{
+    out += std::to_string(n);
+}
+
+} // namespace
+
+DebugReporter::DebugReporter(std::FILE* out) : DebugReporter(Options{}, out) {}
+
+DebugReporter::DebugReporter(Options options, std::FILE* out)
+    : options_(std::move(options)),
+      out_(out),
+      stateful_(options_.foldRepeats || options_.maxPerSecond != 0 || options_.showGroups ||
+                options_.stackOnError)
+{
+    filter = options_.filter;
+    synchronous = options_.synchronous;
+    wantsGroups = options_.showGroups;
+    if (!options_.clock)
+        options_.clock = [] { return std::chrono::steady_clock::now(); };
+}
+
+DebugReporter::~DebugReporter()
+{
+    flush();
+}
+
+void DebugReporter::receive(GLenum source, GLenum type, GLuint id, GLenum severity, const char* text)
+{
+    if (stateful_) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        receiveLocked(source, type, id, severity, text);
+    } else {
+        // The plain block needs no state, so no lock either.
+        writeDebugBlock(out_, source, type, id, severity, text);
+    }
+    if (options_.breakOnError && type == GL_DEBUG_TYPE_ERROR) {
+        // The message is out before the debugger stops the program.
+        std::fflush(out_);
+        breakIfDebuggerAttached();
+    }
+}
+
+void DebugReporter::receiveLocked(GLenum source, GLenum type, GLuint id, GLenum severity, const char* text)
+{
+    if (options_.showGroups) {
+        if (type == GL_DEBUG_TYPE_PUSH_GROUP) {
+            groups_.emplace_back(text);
+            return;
+        }
+        if (type == GL_DEBUG_TYPE_POP_GROUP) {
+            if (!groups_.empty())
+                groups_.pop_back();
+            return;
+        }
+    }
+
+    if (options_.foldRepeats) {
+        if (haveLast_ && source == lastSource_ && type == lastType_ && id == lastId_ &&
+            severity == lastSeverity_ && lastText_ == text) {
+            ++repeats_;
+            return;
+        }
+        printRepeats();
+        haveLast_ = true;
+        lastSource_ = source;
+        lastType_ = type;
+        lastId_ = id;
+        lastSeverity_ = severity;
+        lastText_.assign(text);
+    }
+    if (options_.maxPerSecond != 0 && !passesRateLimit(source, type, id))
+        return;
+    print(source, type, id, severity, text);
+}
+
+bool DebugReporter::passesRateLimit(GLenum source, GLenum type, GLuint id)
+{
+    const auto now = options_.clock();
+    const RateKey key{source, type, id};
+    auto [it, fresh] = rates_.try_emplace(key);
+    RateState& state = it->second;
+    if (fresh || now - state.windowStart >= std::chrono::seconds(1)) {
+        printDropped(key, state);
+        state.windowStart = now;
+        state.printed = 0;
+    }
+    if (state.printed >= options_.maxPerSecond) {
+        ++state.dropped;
+        return false;
+    }
+    ++state.printed;
+    return true;
+}
+
+void DebugReporter::print(GLenum source, GLenum type, GLuint id, GLenum severity, const char* text)
+{
+    buffer_.clear();
+    appendDebugBlock(buffer_, source, type, id, severity, text);
+    if (options_.showGroups && !groups_.empty()) {
+        buffer_ += "\tGroups: ";
+        for (std::size_t i = 0; i < groups_.size(); ++i) {
+            if (i != 0)
+                buffer_ += " > ";
+            buffer_ += groups_[i];
+        }
+        buffer_ += '\n';
+    }
+    if (options_.stackOnError && type == GL_DEBUG_TYPE_ERROR) {
+        buffer_ += "\tStack:\n";
+        detail::appendStack(buffer_,
+                            detail::captureStack(reinterpret_cast<const void*>(&debugOutputCallback), stackFrames));
+    }
+    std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
+}
+
+void DebugReporter::printRepeats()
+{
+    if (repeats_ == 0)
+        return;
+    buffer_.assign("(the previous message repeated ");
+    appendNumber(buffer_, repeats_);
+    buffer_ += repeats_ == 1 ? " more time)\n" : " more times)\n";
+    std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
+    repeats_ = 0;
+}
+
+void DebugReporter::printDropped(const RateKey& key, RateState& state)
+{
+    if (state.dropped == 0)
+        return;
+    buffer_.assign("(");
+    appendNumber(buffer_, state.dropped);
+    buffer_ += state.dropped == 1 ? " message of id " : " messages of id ";
+    buffer_ += std::to_string(static_cast<int>(key.id));
+    buffer_ += " dropped by the rate limit of ";
+    appendNumber(buffer_, options_.maxPerSecond);
+    buffer_ += " per second)\n";
+    std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
+    state.dropped = 0;
+}
+
+void DebugReporter::flush()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        printRepeats();
+        for (auto& [key, state] : rates_)
+            printDropped(key, state);
+        // What comes next is new, even when it equals the last message.
+        haveLast_ = false;
+    }
+    std::fflush(out_);
+}
+
+std::vector<std::string> DebugReporter::groups() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return groups_;
+}
+
+} // namespace verglas

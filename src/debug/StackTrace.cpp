@@ -1,0 +1,124 @@
+#include "StackTrace.h"
+
+#include <elfutils/libdwfl.h>
+#include <execinfo.h>
+#include <unistd.h>
+
+#include <cxxabi.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace verglas::detail {
+
+namespace {
+
+// Debug files are looked for beside the binaries and under /usr/lib/debug.
+char* debugInfoPath = nullptr;
+const Dwfl_Callbacks callbacks = {dwfl_linux_proc_find_elf, dwfl_standard_find_debuginfo, nullptr,
+                                  &debugInfoPath};
+
+struct DwflDeleter {
+    void operator()(Dwfl* d) const { dwfl_end(d); }
+};
+
+std::string demangle(const char* name)
+{
+    if (name == nullptr)
+        return {};
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> plain(abi::__cxa_demangle(name, nullptr, nullptr, &status),
+                                                      &std::free);
+    return status == 0 && plain ? std::string(plain.get()) : std::string(name);
+}
+
+// The start of the symbol that covers `address`, 0 without one.
+Dwarf_Addr symbolStart(Dwfl* dwfl, Dwarf_Addr address)
+{
+    Dwfl_Module* module = dwfl_addrmodule(dwfl, address);
+    if (module == nullptr)
+        return 0;
+    GElf_Off offset = 0;
+    GElf_Sym symbol;
+    if (dwfl_module_addrinfo(module, address, &offset, &symbol, nullptr, nullptr, nullptr) == nullptr)
+        return 0;
+    return address - offset;
+}
+
+} // namespace
+
+std::vector<StackFrame> captureStack(const void* cutBelow, int maxFrames)
+{
+    // Deep enough for a frame of the GL's own in front of the caller's.
+    void* pcs[128];
+    const int depth = backtrace(pcs, static_cast<int>(sizeof pcs / sizeof pcs[0]));
+
+    std::vector<StackFrame> frames;
+    // A session per capture: it is only made for errors, and a library
+    // loaded since the last one is then known too.
+    std::unique_ptr<Dwfl, DwflDeleter> dwfl(dwfl_begin(&callbacks));
+    if (!dwfl || dwfl_linux_proc_report(dwfl.get(), getpid()) != 0 ||
+        dwfl_report_end(dwfl.get(), nullptr, nullptr) != 0)
+        return frames;
+
+    // Return addresses point after the call; one byte back is inside it,
+    // which is the line that made the call.
+    auto callSite = [&pcs](int i) {
+        const auto pc = static_cast<Dwarf_Addr>(reinterpret_cast<std::uintptr_t>(pcs[i]));
+        return i == 0 ? pc : pc - 1;
+    };
+    int first = 1; // this function's own frame
+    const Dwarf_Addr cut = symbolStart(dwfl.get(), reinterpret_cast<std::uintptr_t>(cutBelow));
+    for (int i = 0; cut != 0 && i < depth; ++i) {
+        if (symbolStart(dwfl.get(), callSite(i)) == cut) {
+            first = i + 1;
+            break;
+        }
+    }
+
+    for (int i = first; i < depth && static_cast<int>(frames.size()) < maxFrames; ++i) {
+        const Dwarf_Addr pc = callSite(i);
+        StackFrame frame;
+        Dwfl_Module* module = dwfl_addrmodule(dwfl.get(), pc);
+        if (module != nullptr) {
+            frame.function = demangle(dwfl_module_addrname(module, pc));
+            const char* moduleName = dwfl_module_info(module, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                      nullptr, nullptr);
+            if (moduleName != nullptr)
+                frame.module = moduleName;
+            if (Dwfl_Line* line = dwfl_module_getsrc(module, pc)) {
+                int lineNumber = 0;
+                if (const char* file = dwfl_lineinfo(line, nullptr, &lineNumber, nullptr, nullptr, nullptr)) {
+                    frame.file = file;
+                    frame.line = lineNumber;
+                }
+            }
+        }
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+void appendStack(std::string& out, const std::vector<StackFrame>& frames)
+{
+    int n = 0;
+    for (const StackFrame& f : frames) {
+        out += "\t\t#";
+        out += std::to_string(n++);
+        out += ' ';
+        out += f.function.empty() ? "??" : f.function;
+        if (!f.file.empty()) {
+            out += " at ";
+            out += f.file;
+            out += ':';
+            out += std::to_string(f.line);
+        } else if (!f.module.empty()) {
+            out += " in ";
+            out += f.module;
+        }
+        out += '\n';
+    }
+}
+
+} // namespace verglas::detail
