@@ -1,5 +1,6 @@
 #include <verglas/buffers/BufferObject.h>
 
+#include <verglas/debug/DebugGroup.h>
 #include <verglas/gl/GlQueries.h>
 #include <verglas/gl/VertexAttrib.h>
 
@@ -123,6 +124,11 @@ void BufferObject::bindRange(GLenum newTarget, GLuint index, GLintptr offset, GL
 bool BufferObject::isSupported()
 {
     return GLEW_ARB_vertex_buffer_object != 0;
+}
+
+bool BufferObject::setLabel(const std::string& label)
+{
+    return setObjectLabel(GL_BUFFER, id, label);
 }
 
 } // namespace verglas

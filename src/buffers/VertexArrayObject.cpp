@@ -1,5 +1,6 @@
 #include <verglas/buffers/VertexArrayObject.h>
 
+#include <verglas/debug/DebugGroup.h>
 #include <verglas/gl/GlQueries.h>
 
 #include <utility>
@@ -49,6 +50,11 @@ void VertexArrayObject::unbind()
 {
     if (hasGlContext())
         glBindVertexArray(0);
+}
+
+bool VertexArrayObject::setLabel(const std::string& label)
+{
+    return setObjectLabel(GL_VERTEX_ARRAY, id, label);
 }
 
 } // namespace verglas

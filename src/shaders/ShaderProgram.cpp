@@ -6,6 +6,7 @@
 
 #include <verglas/composite/CompositeParser.h>
 #include <verglas/util/DataBuffer.h>
+#include <verglas/debug/DebugGroup.h>
 #include <verglas/gl/GlErrors.h>
 #include <verglas/gl/GlQueries.h>
 
@@ -88,6 +89,14 @@ StageSource wholeSource(const DataBuffer& buffer)
     return StageSource{sourceName(buffer), SourceLines(compiledText(buffer), 1)};
 }
 
+// A program from a file carries the file's name in debug messages and
+// debuggers. Nothing to label when no program object was made.
+void labelWithFile(GLuint program, const std::string& fileName)
+{
+    if (program != 0)
+        setObjectLabel(GL_PROGRAM, program, fileName);
+}
+
 } // namespace
 
 GLuint ShaderProgram::* const ShaderProgram::stageFields[compositeStageCount] = {
@@ -138,7 +147,9 @@ bool ShaderProgram::loadComposite(const std::string& fileName)
         buildOpen = false;
         return false;
     }
-    return buildComposite(*text, fileName);
+    const bool built = buildComposite(*text, fileName);
+    labelWithFile(program, fileName);
+    return built;
 }
 
 bool ShaderProgram::loadCompositeFromBuffer(DataBuffer* text)
@@ -529,7 +540,9 @@ bool ShaderProgram::loadSeparate(GLenum type, DataBuffer* source)
 bool ShaderProgram::loadSeparateFromFile(GLenum type, const std::string& fileName)
 {
     DataBuffer source(fileName);
-    return loadSeparate(type, &source);
+    const bool built = loadSeparate(type, &source);
+    labelWithFile(program, fileName);
+    return built;
 }
 
 // --- Program binaries --------------------------------------------------------

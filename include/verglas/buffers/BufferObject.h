@@ -18,6 +18,8 @@
 
 #include <GL/glew.h>
 
+#include <string>
+
 #pragma GCC visibility push(default)
 namespace verglas {
 
@@ -63,6 +65,11 @@ public:
     void bindRange(GLenum newTarget, GLuint index, GLintptr offset, GLsizeiptr size);
 
     static bool isSupported();
+
+    // Names the buffer in debug messages and debuggers (glObjectLabel). The
+    // buffer must exist, so after the first bind(). False, with no GL call,
+    // without a name or without the entry point.
+    bool setLabel(const std::string& label);
 
     GLuint getId() const { return id; }
     GLenum getTarget() const { return target; }

@@ -7,6 +7,8 @@
 
 #include <GL/glew.h>
 
+#include <string>
+
 #pragma GCC visibility push(default)
 namespace verglas {
 
@@ -26,6 +28,10 @@ public:
 
     void bind();
     void unbind();
+    // Names the vertex array in debug messages and debuggers
+    // (glObjectLabel). It must exist, so after the first bind(). False, with
+    // no GL call, without a name or without the entry point.
+    bool setLabel(const std::string& label);
 
     GLuint getId() const { return id; }
 

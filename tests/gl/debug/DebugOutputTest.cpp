@@ -1,0 +1,338 @@
+// The debug library on the real driver: what the driver generates, what the
+// filters let through on both entry points, the reporter's folding, rate
+// limit, groups and stacks, labels read back, and the recorder.
+#include <verglas/buffers/BufferObject.h>
+#include <verglas/buffers/VertexArrayObject.h>
+#include <verglas/debug/DebugGroup.h>
+#include <verglas/debug/DebugRecorder.h>
+#include <verglas/debug/DebugReporter.h>
+#include <verglas/debug/DebugTesting.h>
+#include <verglas/shaders/ShaderProgram.h>
+
+#include "GlHarness.h"
+#include "MemoryStream.h"
+
+#include <gtest/gtest-spi.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+using namespace verglas;
+
+namespace {
+
+// The application messages the filter cases insert, chosen so each filter
+// kind has something to take and something to leave: two sources, four
+// types, three severities, two ids of one source and type.
+struct Inserted {
+    GLenum source;
+    GLenum type;
+    GLuint id;
+    GLenum severity;
+    const char* text;
+};
+const Inserted inserted[] = {
+    {GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_OTHER, 10, GL_DEBUG_SEVERITY_LOW, "app other 10 low"},
+    {GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_OTHER, 11, GL_DEBUG_SEVERITY_LOW, "app other 11 low"},
+    {GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_PERFORMANCE, 12, GL_DEBUG_SEVERITY_MEDIUM, "app perf 12 medium"},
+    {GL_DEBUG_SOURCE_THIRD_PARTY, GL_DEBUG_TYPE_ERROR, 13, GL_DEBUG_SEVERITY_HIGH, "third error 13 high"},
+    {GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_OTHER, 14, GL_DEBUG_SEVERITY_NOTIFICATION, "app other 14 note"},
+};
+// What the rejected call reports, as its text; the driver picks the id.
+const char* const apiErrorText = "GL_INVALID_ENUM in glEnable(0xffffffff)";
+
+// One provoked error first, then the inserted messages, in order; returns
+// the texts that arrived.
+std::vector<std::string> provoke(DebugRecorder& recorder)
+{
+    recorder.clear();
+    glEnable(0xFFFFFFFF);
+    for (const Inserted& m : inserted)
+        glDebugMessageInsert(m.source, m.type, m.id, m.severity, -1, m.text);
+    std::vector<std::string> texts;
+    for (const DebugMessage& m : recorder.take())
+        texts.push_back(m.text);
+    return texts;
+}
+
+struct FilterCase {
+    const char* name;
+    DebugFilter (*filter)();
+    std::vector<std::string> expected;
+};
+
+const FilterCase filterCases[] = {
+    {"Nothing", [] { return DebugFilter(); },
+     // An empty filter leaves the driver as it was: low severity off.
+     {apiErrorText, "app perf 12 medium", "third error 13 high", "app other 14 note"}},
+    {"BySource", [] { return DebugFilter().disable(GL_DEBUG_SOURCE_THIRD_PARTY, GL_DONT_CARE, GL_DONT_CARE); },
+     {apiErrorText, "app other 10 low", "app other 11 low", "app perf 12 medium", "app other 14 note"}},
+    {"ByType", [] { return DebugFilter().disable(GL_DONT_CARE, GL_DEBUG_TYPE_PERFORMANCE, GL_DONT_CARE); },
+     {apiErrorText, "app other 10 low", "app other 11 low", "third error 13 high", "app other 14 note"}},
+    {"BySeverity", [] { return DebugFilter().disable(GL_DONT_CARE, GL_DONT_CARE, GL_DEBUG_SEVERITY_LOW); },
+     {apiErrorText, "app perf 12 medium", "third error 13 high", "app other 14 note"}},
+    {"ById", [] { return DebugFilter().disableIds(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_OTHER, {10}); },
+     {apiErrorText, "app other 11 low", "app perf 12 medium", "third error 13 high", "app other 14 note"}},
+    {"SourceOffButOneIdOn",
+     [] {
+         return DebugFilter()
+             .disable(GL_DEBUG_SOURCE_APPLICATION, GL_DONT_CARE, GL_DONT_CARE)
+             .enableIds(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_OTHER, {11});
+     },
+     {apiErrorText, "app other 11 low", "third error 13 high"}},
+    {"ErrorsOnly", &DebugFilter::errorsOnly, {apiErrorText, "third error 13 high"}},
+    {"ErrorsAndWarnings", &DebugFilter::errorsAndWarnings,
+     {apiErrorText, "app perf 12 medium", "third error 13 high"}},
+    {"WithoutNotifications", &DebugFilter::withoutNotifications,
+     {apiErrorText, "app other 10 low", "app other 11 low", "app perf 12 medium", "third error 13 high"}},
+};
+
+void PrintTo(const FilterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DebugFilterOnDriver : public GlTest, public ::testing::WithParamInterface<FilterCase> {};
+
+// On the core entry point the driver alone filters: the recorder's own copy
+// of the rules is emptied after they were applied, so whatever is off and
+// still arrives would show.
+TEST_P(DebugFilterOnDriver, CoreDriverGeneratesOnlyWhatTheFilterLets)
+{
+    DebugRecorder recorder(GetParam().filter());
+    DebugOutput output(recorder, DebugApi::core);
+    recorder.filter = DebugFilter();
+    EXPECT_EQ(provoke(recorder), GetParam().expected);
+    EXPECT_GL_ERROR(GL_INVALID_ENUM);
+}
+
+// On the ARB entry point the rules the extension can name go to the driver
+// and the rest are applied on arrival; the result is the same.
+TEST_P(DebugFilterOnDriver, ArbPathDeliversOnlyWhatTheFilterLets)
+{
+    DebugRecorder recorder(GetParam().filter());
+    DebugOutput output(recorder, DebugApi::arb);
+    EXPECT_EQ(provoke(recorder), GetParam().expected);
+    EXPECT_GL_ERROR(GL_INVALID_ENUM);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DebugFilterOnDriver, ::testing::ValuesIn(filterCases),
+                         [](const ::testing::TestParamInfo<FilterCase>& p) { return std::string(p.param.name); });
+
+class DebugOutputOnDriver : public GlTest {
+protected:
+    static void insert(GLuint id, const char* text, GLenum type = GL_DEBUG_TYPE_OTHER)
+    {
+        glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, type, id, GL_DEBUG_SEVERITY_HIGH, -1, text);
+    }
+    static std::string block(GLuint id, const char* text, GLenum type = GL_DEBUG_TYPE_OTHER)
+    {
+        return formatDebugMessage({GL_DEBUG_SOURCE_APPLICATION, type, id, GL_DEBUG_SEVERITY_HIGH, text});
+    }
+    MemoryStream stream;
+};
+
+TEST_F(DebugOutputOnDriver, LlvmpipeOffersTheCoreEntryPoint)
+{
+    EXPECT_EQ(availableDebugApi(), DebugApi::core);
+}
+
+TEST_F(DebugOutputOnDriver, ABurstOfOneMessageIsPrintedOnceWithItsCount)
+{
+    DebugReporter::Options o;
+    o.foldRepeats = true;
+    DebugReporter reporter(o, stream.file);
+    {
+        DebugOutput output(reporter);
+        for (int i = 0; i < 1000; ++i)
+            insert(5, "every frame");
+        insert(6, "something else");
+    }
+    reporter.flush();
+    EXPECT_EQ(stream.text(), block(5, "every frame") + "(the previous message repeated 999 more times)\n" +
+                                 block(6, "something else"));
+}
+
+TEST_F(DebugOutputOnDriver, RateLimitCountsEveryDroppedMessage)
+{
+    DebugReporter::Options o;
+    o.maxPerSecond = 3;
+    const auto start = std::chrono::steady_clock::now();
+    o.clock = [start] { return start; };
+    DebugReporter reporter(o, stream.file);
+    {
+        DebugOutput output(reporter);
+        for (int i = 0; i < 250; ++i)
+            insert(9, ("message " + std::to_string(i)).c_str());
+    }
+    reporter.flush();
+    EXPECT_EQ(stream.text(), block(9, "message 0") + block(9, "message 1") + block(9, "message 2") +
+                                 "(247 messages of id 9 dropped by the rate limit of 3 per second)\n");
+}
+
+TEST_F(DebugOutputOnDriver, NestedGroupsShowInOrderWithEachMessage)
+{
+    DebugReporter::Options o;
+    o.showGroups = true;
+    o.filter = DebugFilter::errorsOnly(); // the groups still arrive
+    DebugReporter reporter(o, stream.file);
+    {
+        DebugOutput output(reporter);
+        ScopedDebugGroup frame("frame");
+        insert(1, "in frame", GL_DEBUG_TYPE_ERROR);
+        {
+            ScopedDebugGroup pass("shadow pass");
+            {
+                ScopedDebugGroup draw("draw 3");
+                insert(2, "in draw", GL_DEBUG_TYPE_ERROR);
+                EXPECT_EQ(reporter.groups(), (std::vector<std::string>{"frame", "shadow pass", "draw 3"}));
+            }
+            insert(3, "in pass", GL_DEBUG_TYPE_ERROR);
+        }
+        insert(4, "filtered out");
+    }
+    EXPECT_TRUE(reporter.groups().empty());
+    reporter.flush();
+    EXPECT_EQ(stream.text(), block(1, "in frame", GL_DEBUG_TYPE_ERROR) + "\tGroups: frame\n" +
+                                 block(2, "in draw", GL_DEBUG_TYPE_ERROR) +
+                                 "\tGroups: frame > shadow pass > draw 3\n" +
+                                 block(3, "in pass", GL_DEBUG_TYPE_ERROR) + "\tGroups: frame > shadow pass\n");
+}
+
+// Kept out of line so the frame it makes is this function's own.
+__attribute__((noinline)) void rejectAnEnable()
+{
+    glEnable(0xFFFFFFFF);
+}
+
+TEST_F(DebugOutputOnDriver, SynchronousErrorShowsTheStackOfTheCall)
+{
+    DebugReporter::Options o;
+    o.synchronous = true;
+    o.stackOnError = true;
+    DebugReporter reporter(o, stream.file);
+    {
+        DebugOutput output(reporter);
+        rejectAnEnable();
+        insert(1, "not an error, no stack");
+    }
+    EXPECT_GL_ERROR(GL_INVALID_ENUM);
+    reporter.flush();
+    const std::string text = stream.text();
+    const auto stack = text.find("\tStack:\n");
+    ASSERT_NE(stack, std::string::npos) << text;
+    const auto caller = text.find("rejectAnEnable() at ", stack);
+    EXPECT_NE(caller, std::string::npos) << text;
+    EXPECT_NE(text.find("DebugOutputTest.cpp:", caller), std::string::npos) << text;
+    EXPECT_NE(text.find("SynchronousErrorShowsTheStackOfTheCall_Test::TestBody()", caller), std::string::npos)
+        << text;
+    // The reporter's own frames are not shown; one stack, for the error only.
+    EXPECT_EQ(text.find("DebugReporter"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\tStack:\n", stack + 1), std::string::npos) << text;
+}
+
+TEST_F(DebugOutputOnDriver, BreakOnErrorWithoutADebuggerGoesOn)
+{
+    if (debuggerAttached())
+        GTEST_SKIP() << "running under a debugger";
+    DebugReporter::Options o;
+    o.breakOnError = true;
+    DebugReporter reporter(o, stream.file);
+    {
+        DebugOutput output(reporter);
+        glEnable(0xFFFFFFFF);
+    }
+    EXPECT_GL_ERROR(GL_INVALID_ENUM);
+    EXPECT_NE(stream.text().find(apiErrorText), std::string::npos);
+}
+
+TEST_F(DebugOutputOnDriver, RecorderGetsEveryMessageOfTheScopeInOrder)
+{
+    DebugRecorder recorder;
+    std::vector<DebugMessage> expected;
+    {
+        DebugOutput output(recorder);
+        for (GLuint i = 0; i < 40; ++i) {
+            const std::string text = "message " + std::to_string(i);
+            glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_OTHER, i, GL_DEBUG_SEVERITY_HIGH, -1,
+                                 text.c_str());
+            expected.push_back({GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_OTHER, i, GL_DEBUG_SEVERITY_HIGH, text});
+        }
+    }
+    insert(99, "after the scope");
+    EXPECT_EQ(recorder.messages(), expected);
+}
+
+TEST_F(DebugOutputOnDriver, ScopesRestoreTheCallbackBeforeThem)
+{
+    DebugRecorder outer;
+    DebugOutput outerOutput(outer);
+    {
+        DebugRecorder inner;
+        DebugOutput innerOutput(inner);
+        insert(1, "inner");
+        EXPECT_EQ(inner.size(), 1u);
+    }
+    insert(2, "outer");
+    const std::vector<DebugMessage> got = outer.messages();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].text, "outer");
+}
+
+TEST_F(DebugOutputOnDriver, ErrorGuardFailsOnlyForGlErrorsOfItsScope)
+{
+    DebugRecorder recorder;
+    DebugOutput output(recorder);
+    glEnable(0xFFFFFFFF); // before the guard: not its business
+    EXPECT_GL_ERROR(GL_INVALID_ENUM);
+    {
+        ExpectNoGlErrorMessages guard(recorder);
+        insert(1, "an application error is not a GL error", GL_DEBUG_TYPE_ERROR);
+    }
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ExpectNoGlErrorMessages guard(recorder);
+            glBindTexture(0, 0);
+        },
+        "GL_INVALID_ENUM in glBindTexture");
+    EXPECT_GL_ERROR(GL_INVALID_ENUM);
+    // The guard took only its own error; the first one is still there.
+    const std::vector<DebugMessage> left = recorder.takeGlErrors();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].text, apiErrorText);
+}
+
+TEST_F(DebugOutputOnDriver, LabelsReadBack)
+{
+    ShaderProgram program;
+    const std::string file = VERGLAS_TEST_DATA_DIR "/shaders/triangle.glsl";
+    ASSERT_TRUE(program.loadComposite(file)) << program.getLog();
+    EXPECT_EQ(objectLabel(GL_PROGRAM, program.getProgram()), file);
+
+    BufferObject buffer;
+    ASSERT_TRUE(buffer.create());
+    buffer.bind(GL_ARRAY_BUFFER);
+    EXPECT_TRUE(buffer.setLabel("vertices"));
+    EXPECT_EQ(objectLabel(GL_BUFFER, buffer.getId()), "vertices");
+    buffer.unbind();
+
+    VertexArrayObject vao;
+    vao.create();
+    vao.bind();
+    EXPECT_TRUE(vao.setLabel("triangle"));
+    EXPECT_EQ(objectLabel(GL_VERTEX_ARRAY, vao.getId()), "triangle");
+    vao.unbind();
+
+    // Too long a label is cut to what the GL takes, not refused.
+    GLint maxLength = 0;
+    glGetIntegerv(GL_MAX_LABEL_LENGTH, &maxLength);
+    const std::string longLabel(static_cast<std::size_t>(maxLength) + 10, 'l');
+    EXPECT_TRUE(buffer.setLabel(longLabel));
+    EXPECT_EQ(objectLabel(GL_BUFFER, buffer.getId()), longLabel.substr(0, static_cast<std::size_t>(maxLength) - 1));
+
+    BufferObject none;
+    EXPECT_FALSE(none.setLabel("no name yet"));
+}
+
+} // namespace
