@@ -1,5 +1,6 @@
 #include "StackTrace.h"
 
+#include <elfutils/libdw.h>
 #include <elfutils/libdwfl.h>
 #include <execinfo.h>
 #include <unistd.h>
@@ -46,6 +47,33 @@ Dwarf_Addr symbolStart(Dwfl* dwfl, Dwarf_Addr address)
     return address - offset;
 }
 
+// The file and line of `pc` in `module`. libdw finds the compilation unit
+// through .debug_aranges, which clang does not emit; without them each
+// unit's own address ranges are searched.
+bool findLine(Dwfl_Module* module, Dwarf_Addr pc, StackFrame& frame)
+{
+    if (Dwfl_Line* line = dwfl_module_getsrc(module, pc)) {
+        if (const char* file = dwfl_lineinfo(line, nullptr, &frame.line, nullptr, nullptr, nullptr)) {
+            frame.file = file;
+            return true;
+        }
+    }
+    Dwarf_Addr bias = 0;
+    for (Dwarf_Die* cu = dwfl_module_nextcu(module, nullptr, &bias); cu != nullptr;
+         cu = dwfl_module_nextcu(module, cu, &bias)) {
+        if (dwarf_haspc(cu, pc - bias) != 1)
+            continue;
+        Dwarf_Line* line = dwarf_getsrc_die(cu, pc - bias);
+        const char* file = line != nullptr ? dwarf_linesrc(line, nullptr, nullptr) : nullptr;
+        if (file == nullptr)
+            return false;
+        frame.file = file;
+        dwarf_lineno(line, &frame.line);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::vector<StackFrame> captureStack(const void* cutBelow, int maxFrames)
@@ -87,13 +115,7 @@ std::vector<StackFrame> captureStack(const void* cutBelow, int maxFrames)
                                                       nullptr, nullptr);
             if (moduleName != nullptr)
                 frame.module = moduleName;
-            if (Dwfl_Line* line = dwfl_module_getsrc(module, pc)) {
-                int lineNumber = 0;
-                if (const char* file = dwfl_lineinfo(line, nullptr, &lineNumber, nullptr, nullptr, nullptr)) {
-                    frame.file = file;
-                    frame.line = lineNumber;
-                }
-            }
+            findLine(module, pc, frame);
         }
         frames.push_back(std::move(frame));
     }
