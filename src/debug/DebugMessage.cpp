@@ -2,31 +2,57 @@
 
 #include <charconv>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace verglas {
 
 namespace {
 
-// Indexed by the value minus the table's first enum; the enums of each
-// group are consecutive.
-const char* const sourceNames[] = {
-    "API",             // GL_DEBUG_SOURCE_API_ARB
-    "Window system",   // GL_DEBUG_SOURCE_WINDOW_SYSTEM_ARB
-    "Shader compiler", // GL_DEBUG_SOURCE_SHADER_COMPILER_ARB
-    "Third party",     // GL_DEBUG_SOURCE_THIRD_PARTY_ARB
-    "Application",     // GL_DEBUG_SOURCE_APPLICATION_ARB
-    "Other",           // GL_DEBUG_SOURCE_OTHER_ARB
+// A name padded to a fixed size, so that the block is put together with
+// copies of known length (which the compiler turns into a few moves) instead
+// of a call per piece; the padding is zeros, so the text is also a C string.
+struct Name {
+    char text[24];
+    std::size_t length;
 };
 
-const char* const typeNames[] = {
-    "Error",                // GL_DEBUG_TYPE_ERROR_ARB
-    "Deprecated behaviour", // GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR_ARB
-    "Undefined behaviour",  // GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR_ARB
-    "Portability",          // GL_DEBUG_TYPE_PORTABILITY_ARB
-    "Performance",          // GL_DEBUG_TYPE_PERFORMANCE_ARB
-    "Type other",           // GL_DEBUG_TYPE_OTHER_ARB
+template <std::size_t N>
+constexpr Name name(const char (&literal)[N])
+{
+    static_assert(N <= sizeof(Name::text), "names fit their padding");
+    Name n{};
+    for (std::size_t i = 0; i + 1 < N; ++i)
+        n.text[i] = literal[i];
+    n.length = N - 1;
+    return n;
+}
+
+// Indexed by the value minus the table's first enum; the enums of each
+// group are consecutive.
+constexpr Name sourceNames[] = {
+    name("API"),             // GL_DEBUG_SOURCE_API_ARB
+    name("Window system"),   // GL_DEBUG_SOURCE_WINDOW_SYSTEM_ARB
+    name("Shader compiler"), // GL_DEBUG_SOURCE_SHADER_COMPILER_ARB
+    name("Third party"),     // GL_DEBUG_SOURCE_THIRD_PARTY_ARB
+    name("Application"),     // GL_DEBUG_SOURCE_APPLICATION_ARB
+    name("Other"),           // GL_DEBUG_SOURCE_OTHER_ARB
 };
+constexpr Name unknownSource = name("Source unknown");
+
+constexpr Name typeNames[] = {
+    name("Error"),                // GL_DEBUG_TYPE_ERROR_ARB
+    name("Deprecated behaviour"), // GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR_ARB
+    name("Undefined behaviour"),  // GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR_ARB
+    name("Portability"),          // GL_DEBUG_TYPE_PORTABILITY_ARB
+    name("Performance"),          // GL_DEBUG_TYPE_PERFORMANCE_ARB
+    name("Type other"),           // GL_DEBUG_TYPE_OTHER_ARB
+};
+constexpr Name unknownType = name("Type unknown");
+
+constexpr Name high = name("High");
+constexpr Name medium = name("Medium");
+constexpr Name low = name("Low");
+constexpr Name unknownSeverity = name("Severity unknown");
 
 static_assert(GL_DEBUG_SOURCE_OTHER_ARB - GL_DEBUG_SOURCE_API_ARB == 5, "source enums are consecutive");
 static_assert(GL_DEBUG_TYPE_OTHER_ARB - GL_DEBUG_TYPE_ERROR_ARB == 5, "type enums are consecutive");
@@ -38,86 +64,103 @@ static_assert(GL_DEBUG_SOURCE_API == GL_DEBUG_SOURCE_API_ARB && GL_DEBUG_TYPE_ER
 // The unsigned difference wraps for values below the first enum, so one
 // comparison rejects them as well as those above the table.
 template <size_t N>
-const char* lookUp(const char* const (&names)[N], GLenum value, GLenum first, const char* fallback)
+const Name& lookUp(const Name (&names)[N], GLenum value, GLenum first, const Name& fallback)
 {
     const GLenum index = value - first;
     return index < N ? names[index] : fallback;
 }
 
-constexpr char separator[] = "-----------------------------------------------------------------------------------\n";
-static_assert(sizeof separator == 85, "the separator is 83 hyphens and a newline");
-
-// The block's fixed pieces around the five values.
-constexpr std::string_view head = "Error:\n\tSource: ";
-constexpr std::string_view typeLabel = "\n\tType: ";
-constexpr std::string_view idLabel = "\n\tId: ";
-constexpr std::string_view severityLabel = "\n\tSeverity: ";
-constexpr std::string_view messageLabel = "\n\tMessage: ";
-constexpr std::size_t fixedLength = sizeof separator - 1 + head.size() + typeLabel.size() + idLabel.size() +
-                                    severityLabel.size() + messageLabel.size() + 1;
-constexpr std::size_t idDigits = 11; // "-2147483648"
-
-// Fills `p`, which has room for fixedLength + idDigits + the three names and
-// the text; returns the end.
-char* fill(char* p, const char* source, const char* type, GLuint id, const char* severity, std::string_view text)
+const Name& sourceName(GLenum source)
 {
-    auto put = [&p](std::string_view s) {
-        std::memcpy(p, s.data(), s.size());
-        p += s.size();
-    };
-    put(std::string_view(separator, sizeof separator - 1));
-    put(head);
-    put(source);
-    put(typeLabel);
-    put(type);
-    put(idLabel);
-    // Ids of 2^31 and above print negative, as a signed int.
-    p = std::to_chars(p, p + idDigits, static_cast<int>(id)).ptr;
-    put(severityLabel);
-    put(severity);
-    put(messageLabel);
-    put(text);
-    *p++ = '\n';
-    return p;
+    return lookUp(sourceNames, source, GL_DEBUG_SOURCE_API_ARB, unknownSource);
 }
 
-std::size_t blockLength(const char* source, const char* type, const char* severity, std::size_t textLength)
+const Name& typeName(GLenum type)
 {
-    return fixedLength + idDigits + std::strlen(source) + std::strlen(type) + std::strlen(severity) + textLength;
+    return lookUp(typeNames, type, GL_DEBUG_TYPE_ERROR_ARB, unknownType);
+}
+
+const Name& severityName(GLenum severity)
+{
+    if (severity == GL_DEBUG_SEVERITY_HIGH_ARB)
+        return high;
+    if (severity == GL_DEBUG_SEVERITY_MEDIUM_ARB)
+        return medium;
+    if (severity == GL_DEBUG_SEVERITY_LOW_ARB)
+        return low;
+    return unknownSeverity;
+}
+
+// The block's fixed pieces around the five values; the first starts with
+// the separator, 83 hyphens.
+constexpr char head[] = "-----------------------------------------------------------------------------------\n"
+                        "Error:\n\tSource: ";
+static_assert(sizeof head - 1 == 84 + 16, "the separator is 83 hyphens and a newline");
+constexpr char typeLabel[] = "\n\tType: ";
+constexpr char idLabel[] = "\n\tId: ";
+constexpr char severityLabel[] = "\n\tSeverity: ";
+constexpr char messageLabel[] = "\n\tMessage: ";
+constexpr std::size_t idDigits = 11; // "-2147483648"
+// Room for everything but the text, names at their padded size.
+constexpr std::size_t fixedRoom = sizeof head + sizeof typeLabel + sizeof idLabel + sizeof severityLabel +
+                                  sizeof messageLabel + 3 * sizeof(Name::text) + idDigits + 1;
+
+template <std::size_t N>
+char* putFixed(char* p, const char (&piece)[N])
+{
+    std::memcpy(p, piece, N - 1);
+    return p + N - 1;
+}
+
+// The whole padded name is copied (a fixed size) and only its length kept.
+char* putName(char* p, const Name& n)
+{
+    std::memcpy(p, n.text, sizeof n.text);
+    return p + n.length;
+}
+
+// Fills `p`, which has room for fixedRoom plus the text; returns the end.
+char* fill(char* p, GLenum source, GLenum type, GLuint id, GLenum severity, std::string_view text)
+{
+    p = putFixed(p, head);
+    p = putName(p, sourceName(source));
+    p = putFixed(p, typeLabel);
+    p = putName(p, typeName(type));
+    p = putFixed(p, idLabel);
+    // Ids of 2^31 and above print negative, as a signed int.
+    p = std::to_chars(p, p + idDigits, static_cast<int>(id)).ptr;
+    p = putFixed(p, severityLabel);
+    p = putName(p, severityName(severity));
+    p = putFixed(p, messageLabel);
+    std::memcpy(p, text.data(), text.size());
+    p += text.size();
+    *p++ = '\n';
+    return p;
 }
 
 } // namespace
 
 const char* debugSourceName(GLenum source)
 {
-    return lookUp(sourceNames, source, GL_DEBUG_SOURCE_API_ARB, "Source unknown");
+    return sourceName(source).text;
 }
 
 const char* debugTypeName(GLenum type)
 {
-    return lookUp(typeNames, type, GL_DEBUG_TYPE_ERROR_ARB, "Type unknown");
+    return typeName(type).text;
 }
 
 const char* debugSeverityName(GLenum severity)
 {
-    if (severity == GL_DEBUG_SEVERITY_HIGH_ARB)
-        return "High";
-    if (severity == GL_DEBUG_SEVERITY_MEDIUM_ARB)
-        return "Medium";
-    if (severity == GL_DEBUG_SEVERITY_LOW_ARB)
-        return "Low";
-    return "Severity unknown";
+    return severityName(severity).text;
 }
 
 void appendDebugBlock(std::string& out, GLenum source, GLenum type, GLuint id, GLenum severity,
                       std::string_view text)
 {
-    const char* s = debugSourceName(source);
-    const char* t = debugTypeName(type);
-    const char* v = debugSeverityName(severity);
     const std::size_t old = out.size();
-    out.resize(old + blockLength(s, t, v, text.size()));
-    char* end = fill(&out[old], s, t, id, v, text);
+    out.resize(old + fixedRoom + text.size());
+    char* end = fill(&out[old], source, type, id, severity, text);
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
@@ -130,20 +173,16 @@ std::string formatDebugMessage(const DebugMessage& message)
 
 void writeDebugBlock(std::FILE* out, GLenum source, GLenum type, GLuint id, GLenum severity, const char* text)
 {
-    const char* s = debugSourceName(source);
-    const char* t = debugTypeName(type);
-    const char* v = debugSeverityName(severity);
     const std::string_view body(text);
-    const std::size_t length = blockLength(s, t, v, body.size());
     // Driver messages are short; a long one (a shader log) takes the heap.
     char local[1024];
-    std::vector<char> heap;
+    std::unique_ptr<char[]> heap;
     char* buffer = local;
-    if (length > sizeof local) {
-        heap.resize(length);
-        buffer = heap.data();
+    if (fixedRoom + body.size() > sizeof local) {
+        heap.reset(new char[fixedRoom + body.size()]);
+        buffer = heap.get();
     }
-    const char* end = fill(buffer, s, t, id, v, body);
+    const char* end = fill(buffer, source, type, id, severity, body);
     std::fwrite(buffer, 1, static_cast<std::size_t>(end - buffer), out);
 }
 
