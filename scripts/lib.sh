@@ -29,8 +29,9 @@ ensure_packages() {
 
 # What it takes to build the framework and build and run the demo (EGL: the
 # headless context).
+# (elfutils' libdw gives the debug library its stack traces; pkg-config finds it.)
 demo_packages=(cmake make g++ libc6-dev freeglut3-dev libglew-dev libgl-dev libegl-dev libx11-dev
-               libgl1-mesa-dri libglx-mesa0 libegl-mesa0 xvfb xdotool imagemagick)
+               libgl1-mesa-dri libglx-mesa0 libegl-mesa0 xvfb xdotool imagemagick libdw-dev pkg-config)
 # ... and what the test suite adds: the second compiler and its sanitizer and
 # fuzzer runtime, GoogleTest, Google Benchmark, the benchmark peers, XTEST.
 test_packages=("${demo_packages[@]}" clang libclang-rt-14-dev libgtest-dev libbenchmark-dev

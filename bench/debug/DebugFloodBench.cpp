@@ -4,7 +4,7 @@
 // folding add to each message. The counters give what the reporter wrote.
 #include <verglas/debug/DebugReporter.h>
 
-#include "GlContext.h"
+#include <verglas/context/HeadlessContext.h>
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
@@ -53,10 +53,11 @@ BENCHMARK(BM_InsertFolded)->Iterations(1000000);
 
 int main(int argc, char** argv)
 {
-    GlContext context;
-    const std::string failure = context.create(64, 64, "debug flood benchmark");
-    if (!failure.empty()) {
-        std::fprintf(stderr, "debug flood benchmark: %s\n", failure.c_str());
+    HeadlessContextOptions options;
+    options.debug = true;
+    HeadlessContext context(options);
+    if (!context) {
+        std::fprintf(stderr, "debug flood benchmark: %s\n", context.failure().c_str());
         return 1;
     }
     benchmark::Initialize(&argc, argv);

@@ -72,6 +72,8 @@ TEST_F(GlDiagnostics, EachCallConsumesOneError)
         EXPECT_STREQ(second, "GL_INVALID_OPERATION");
     }
     EXPECT_EQ(getGlErrorString(), nullptr);
+    // The debug output reports both, whatever the flags kept.
+    EXPECT_EQ(takeGlErrorMessages().size(), 2u);
 }
 
 TEST_F(GlDiagnostics, PrintGlErrorPrintsOneLineWithTheLabel)
@@ -80,6 +82,7 @@ TEST_F(GlDiagnostics, PrintGlErrorPrintsOneLineWithTheLabel)
     ::testing::internal::CaptureStdout();
     printGlError("after glEnable");
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "after glEnable - OpenGL error: GL_INVALID_ENUM\n");
+    EXPECT_GL_ERROR_MESSAGES();
 }
 
 struct FramebufferCase {

@@ -4,6 +4,8 @@
 #include "ScratchDir.h"
 
 #include <verglas/context/HeadlessContext.h>
+#include <verglas/debug/DebugOutput.h>
+#include <verglas/debug/DebugTesting.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,10 @@ struct Context {
     verglas::HeadlessContext gl;
     std::string failure; // empty when the context is usable
     std::optional<ScratchDir> shaderCache;
+    // Every message of the driver while no test installs a receiver of its
+    // own; synchronous, so a message is here when its call returns.
+    verglas::DebugRecorder recorder;
+    std::optional<verglas::DebugOutput> output;
 };
 
 Context& theContext()
@@ -43,6 +49,7 @@ public:
         c.gl = verglas::HeadlessContext(options);
         c.failure = c.gl.failure();
         if (c.failure.empty()) {
+            c.output.emplace(c.recorder);
             // Whatever the loader left pending is not a test's business.
             drainGlErrors();
         } else {
@@ -53,6 +60,7 @@ public:
     void TearDown() override
     {
         Context& c = theContext();
+        c.output.reset();
         c.gl.reset();
         c.shaderCache.reset();
         c.failure = "the test environment has been torn down";
@@ -72,13 +80,30 @@ void GlTest::SetUp()
         }
     }
     drainGlErrors();
+    theContext().recorder.clear();
 }
 
 void GlTest::TearDown()
 {
-    if (theContext().failure.empty()) {
+    Context& c = theContext();
+    if (c.failure.empty()) {
+        // The messages first: reading the error state below would forget
+        // them. They also catch an error raised while an earlier one was
+        // still pending, which glGetError never shows.
+        EXPECT_TRUE(verglas::noGlErrorMessages(c.recorder.takeGlErrors()))
+            << "the test did not read these errors (drainGlErrors or EXPECT_GL_ERROR)";
         EXPECT_NO_GL_ERROR() << "the test left GL errors pending";
     }
+}
+
+verglas::DebugRecorder& harnessDebugRecorder()
+{
+    return theContext().recorder;
+}
+
+std::vector<verglas::DebugMessage> takeGlErrorMessages()
+{
+    return theContext().recorder.takeGlErrors();
 }
 
 bool makeHarnessContextCurrent()
@@ -88,6 +113,8 @@ bool makeHarnessContextCurrent()
 
 std::vector<GLenum> drainGlErrors()
 {
+    // The errors are read, so their messages are accounted for.
+    theContext().recorder.takeGlErrors();
     std::vector<GLenum> errors;
     for (GLenum e = glGetError(); e != GL_NO_ERROR && errors.size() < 64; e = glGetError())
         errors.push_back(e);

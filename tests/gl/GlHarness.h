@@ -12,10 +12,15 @@
 // Tests derive from GlTest. Without a context they are skipped
 // with the reason, except when the environment variable CI is set: there a
 // missing context fails every GL test, so they can never silently not run.
-// Every GlTest ends by checking that no GL error is pending: a test that
-// provokes an error must read it (glGetError, or EXPECT_GL_ERROR) itself.
+// Every GlTest ends by checking that no GL error is pending and that no GL
+// error message arrived through the debug output (harnessDebugRecorder()
+// records every message while a test installs no receiver of its own): a
+// test that provokes an error must read it with drainGlErrors or
+// EXPECT_GL_ERROR, which account for both.
 
 #include <GL/glew.h>
+
+#include <verglas/debug/DebugRecorder.h>
 
 #include <gtest/gtest.h>
 
@@ -35,9 +40,21 @@ protected:
 // one current; false when there is none.
 bool makeHarnessContextCurrent();
 
-// Reads every pending GL error (bounded) and returns them in order.
+// Reads every pending GL error (bounded) and returns them in order; the GL
+// error messages recorded so far count as read too.
 std::vector<GLenum> drainGlErrors();
+
+// What the harness's debug output recorded since the test began.
+verglas::DebugRecorder& harnessDebugRecorder();
+
+// The GL error messages recorded since the test began (or since the last
+// take or drain), which then count as read: for a test that reads the error
+// state through the code under test instead of drainGlErrors.
+std::vector<verglas::DebugMessage> takeGlErrorMessages();
 
 // Expects exactly the one pending error `expected` and reads it.
 #define EXPECT_GL_ERROR(expected) EXPECT_EQ(drainGlErrors(), std::vector<GLenum>{expected})
 #define EXPECT_NO_GL_ERROR() EXPECT_EQ(drainGlErrors(), std::vector<GLenum>{})
+// Expects that the debug output reported at least one GL error, and takes
+// the reports (takeGlErrorMessages).
+#define EXPECT_GL_ERROR_MESSAGES() EXPECT_FALSE(takeGlErrorMessages().empty()) << "no GL error was reported"

@@ -141,6 +141,7 @@ TEST_P(HeaderSpelling, OpensTheRightSection)
         EXPECT_FALSE(built);
         EXPECT_EQ(program.getLog(), kStarted + "\nLinking programs\nGL_INVALID_VALUE");
         EXPECT_EQ(program.getProgram(), 0u);
+        EXPECT_GL_ERROR_MESSAGES();
     }
 }
 
@@ -261,6 +262,7 @@ TEST_P(NoRecognisedSection, LinksProgramZeroAndFails)
     EXPECT_EQ(program.getGlError(), "GL_INVALID_VALUE");
     EXPECT_EQ(program.getProgram(), 0u);
     EXPECT_FALSE(program.isOk());
+    EXPECT_GL_ERROR_MESSAGES();
 }
 
 const NoSectionCase kNoSectionCases[] = {
@@ -520,6 +522,7 @@ TEST_P(GlErrorCheck, NamesThePendingErrorInTheLog)
     EXPECT_EQ(program.getGlError(), GetParam().text);
     EXPECT_EQ(program.getLog(), GetParam().text) << "no line feed is added";
     EXPECT_TRUE(program.checkGlError()) << "the check read the error";
+    EXPECT_GL_ERROR_MESSAGES();
 }
 
 const ErrorCase kErrorCases[] = {
@@ -538,6 +541,7 @@ TEST_F(StageBuild, AnErrorLeftPendingFailsTheNextStep)
     EXPECT_FALSE(program.loadShaderFromBuffer(&source, GL_VERTEX_SHADER));
     EXPECT_EQ(program.getLog(), "GL_INVALID_ENUM");
     EXPECT_EQ(program.getShader(GL_VERTEX_SHADER), 0u) << "stopped before the shader was made";
+    EXPECT_GL_ERROR_MESSAGES();
 }
 
 TEST_F(StageBuild, BindAndUnbindSwitchTheCurrentProgram)

@@ -396,6 +396,7 @@ TEST_F(InfoLog, QueryOnANameThatIsNoObjectLogsTheGlError)
     program.loadShaderLog(987654);
     program.loadProgramLog(987654);
     EXPECT_EQ(program.getLog(), "GL_INVALID_VALUEGL_INVALID_VALUE");
+    EXPECT_GL_ERROR_MESSAGES();
 }
 
 } // namespace
