@@ -130,6 +130,7 @@ TEST_F(Reloader, MissingFileFailsAndKeepsTheProgram)
     dir.write("live.glsl", "no sections here\n");
     EXPECT_EQ(reloader.reloadIfChanged(), ShaderReloader::Reload::failed);
     EXPECT_NE(reloader.getLog().find("GL_INVALID_VALUE"), std::string::npos) << "the link of program 0";
+    EXPECT_GL_ERROR_MESSAGES();
     ASSERT_EQ(reloader.getDiagnostics().size(), 1u);
     EXPECT_EQ(reloader.getDiagnostics()[0].line, 0);
     EXPECT_EQ(drawCurrent(), kBlue);
