@@ -299,8 +299,38 @@ inline void tridiagonalQL(Matrix& v, Vector& d, Vector& e)
 
 } // namespace
 
+namespace {
+
+// The magnitudes of the largest element for which the procedure keeps its
+// accuracy: it squares elements (the hypotenuses, the Householder norms), so
+// their squares must stay normal doubles with room to spare, far from
+// underflow (below about 1e-154 they start losing bits, below 1e-162 they
+// vanish and give NaN) and from overflow (above about 1e154).
+constexpr double kSafeLow = 0x1p-480;
+constexpr double kSafeHigh = 0x1p+480;
+
+} // namespace
+
 void eigenDecomposition(const double a[3][3], double v[3][3], double d[3])
 {
+    // A matrix whose largest element lies outside the safe range is scaled
+    // by a power of two, which is exact, into it; the eigenvectors are those
+    // of the scaled matrix and the eigenvalues are scaled back. Inside the
+    // range (every matrix that comes from single precision, for one) the
+    // scale is 1 and nothing changes, bit for bit.
+    double largest = 0.0;
+#pragma GCC unroll 3
+    for (int i = 0; i < kN; ++i) {
+#pragma GCC unroll 3
+        for (int j = 0; j <= i; ++j) {
+            largest = std::fmax(largest, std::fabs(a[i][j]));
+        }
+    }
+    int exponent = 0;
+    if (largest != 0.0 && std::isfinite(largest) && (largest < kSafeLow || largest > kSafeHigh)) {
+        exponent = std::ilogb(largest);
+    }
+
     // The work is done on local arrays, copied out at the end: the caller's
     // v and d could overlap as far as the compiler knows, which would force
     // every value back to memory after each store.
@@ -311,14 +341,14 @@ void eigenDecomposition(const double a[3][3], double v[3][3], double d[3])
     for (int i = 0; i < kN; ++i) {
 #pragma GCC unroll 3
         for (int j = 0; j < kN; ++j) {
-            lv[i][j] = a[i][j];
+            lv[i][j] = exponent == 0 ? a[i][j] : std::scalbn(a[i][j], -exponent);
         }
     }
     tridiagonalize(lv, ld, le);
     tridiagonalQL(lv, ld, le);
 #pragma GCC unroll 3
     for (int i = 0; i < kN; ++i) {
-        d[i] = ld[i];
+        d[i] = exponent == 0 ? ld[i] : std::scalbn(ld[i], exponent);
 #pragma GCC unroll 3
         for (int j = 0; j < kN; ++j) {
             v[i][j] = lv[i][j];

@@ -4,6 +4,8 @@
 #include <verglas/math/Mat4.h>
 #include "MathInternal.h"
 
+#include <cmath>
+
 namespace verglas {
 
 Mat3& Mat3::operator+=(const Mat3& b)
@@ -123,6 +125,45 @@ float Mat3::det() const
     return determinant(m, m[4] * m[8] - m[5] * m[7], m[3] * m[7] - m[4] * m[6]);
 }
 
+namespace {
+
+// x - x is 0 for every finite x, NaN for an infinity or a NaN.
+inline bool allFinite(const float* v, int count)
+{
+    float sum = 0.0f;
+    for (int i = 0; i < count; ++i) {
+        sum += v[i] - v[i];
+    }
+    return sum == 0.0f;
+}
+
+// The inverse in double precision, each element rounded once: for a finite
+// matrix whose single-precision determinant or cofactors overflow. Doubles
+// hold every product of float elements, so nothing here overflows. The same
+// absolute test refuses a determinant below 0.0001.
+bool invertInDouble(float* m)
+{
+    double a[9];
+    for (int i = 0; i < 9; ++i) {
+        a[i] = static_cast<double>(m[i]);
+    }
+    const double c[9] = {
+        a[4] * a[8] - a[5] * a[7], a[2] * a[7] - a[1] * a[8], a[1] * a[5] - a[2] * a[4],
+        a[5] * a[6] - a[3] * a[8], a[0] * a[8] - a[2] * a[6], a[2] * a[3] - a[0] * a[5],
+        a[3] * a[7] - a[4] * a[6], a[1] * a[6] - a[0] * a[7], a[0] * a[4] - a[1] * a[3],
+    };
+    const double d = a[0] * c[0] + a[1] * c[3] + a[2] * c[6];
+    if (!(std::fabs(d) >= static_cast<double>(detail::kTolerance))) {
+        return false;
+    }
+    for (int i = 0; i < 9; ++i) {
+        m[i] = static_cast<float>(c[i] / d);
+    }
+    return true;
+}
+
+} // namespace
+
 bool Mat3::invert()
 {
     const float* e = m;
@@ -133,22 +174,27 @@ bool Mat3::invert()
         return false;
     }
     const float r = 1.0f / d;
-    const float n1 = e[2] * e[7] - e[1] * e[8];
-    const float n2 = e[1] * e[5] - e[2] * e[4];
-    const float n3 = e[5] * e[6] - e[3] * e[8];
-    const float n4 = e[0] * e[8] - e[2] * e[6];
-    const float n5 = e[2] * e[3] - e[0] * e[5];
-    const float n7 = e[1] * e[6] - e[0] * e[7];
-    const float n8 = e[0] * e[4] - e[1] * e[3];
-    m[0] = minor0 * r;
-    m[1] = n1 * r;
-    m[2] = n2 * r;
-    m[3] = n3 * r;
-    m[4] = n4 * r;
-    m[5] = n5 * r;
-    m[6] = minor6 * r;
-    m[7] = n7 * r;
-    m[8] = n8 * r;
+    const float inverse[9] = {
+        minor0 * r,
+        (e[2] * e[7] - e[1] * e[8]) * r,
+        (e[1] * e[5] - e[2] * e[4]) * r,
+        (e[5] * e[6] - e[3] * e[8]) * r,
+        (e[0] * e[8] - e[2] * e[6]) * r,
+        (e[2] * e[3] - e[0] * e[5]) * r,
+        minor6 * r,
+        (e[1] * e[6] - e[0] * e[7]) * r,
+        (e[0] * e[4] - e[1] * e[3]) * r,
+    };
+    // Large elements overflow a step on finite input: the determinant (then
+    // r is 0 and the "inverse" the zero matrix) or a cofactor (an infinite
+    // element). Only those matrices take the double-precision route; every
+    // other keeps the single-precision result, bit for bit.
+    if ((d - d != 0.0f || !allFinite(inverse, 9)) && allFinite(m, 9)) {
+        return invertInDouble(m);
+    }
+    for (int i = 0; i < 9; ++i) {
+        m[i] = inverse[i];
+    }
     return true;
 }
 

@@ -215,7 +215,8 @@ inline __m128 withW(__m128 a, __m128 w)
 
 Mat4 Mat4::lookAt(const Vec3& eye, const Vec3& center, const Vec3& up)
 {
-    // The operations of the plain version below, several per instruction.
+    // The vector operations of the header's formula, several per
+    // instruction.
     const __m128 e = load3(eye);
     const __m128 d = _mm_sub_ps(e, load3(center));
     const __m128 u = load3(up);
@@ -231,7 +232,16 @@ Mat4 Mat4::lookAt(const Vec3& eye, const Vec3& center, const Vec3& up)
 
     const __m128 z = _mm_div_ps(d, _mm_shuffle_ps(lengths, lengths, _MM_SHUFFLE(0, 0, 0, 0)));
     const __m128 un = _mm_div_ps(u, _mm_shuffle_ps(lengths, lengths, _MM_SHUFFLE(1, 1, 1, 1)));
-    const __m128 x = crossLanes(un, z);
+    // A view matrix is a rigid transform: cross(un, z) has the length of
+    // the sine of the angle between up and the view direction, so it is
+    // normalised as z and un are, its sum of squares (x*x + y*y) + z*z in
+    // lane 0.
+    const __m128 side = crossLanes(un, z);
+    const __m128 ss = _mm_mul_ps(side, side);
+    const __m128 sideSum = _mm_add_ss(_mm_add_ss(ss, _mm_shuffle_ps(ss, ss, _MM_SHUFFLE(1, 1, 1, 1))),
+                                      _mm_movehl_ps(ss, ss));
+    const __m128 sideLength = _mm_cvtpd_ps(_mm_sqrt_pd(_mm_cvtps_pd(sideSum)));
+    const __m128 x = _mm_div_ps(side, _mm_shuffle_ps(sideLength, sideLength, _MM_SHUFFLE(0, 0, 0, 0)));
     const __m128 y = crossLanes(z, x);
 
     // The three dot products with eye, each (a.x*e.x + a.y*e.y) + a.z*e.z:

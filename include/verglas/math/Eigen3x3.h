@@ -21,9 +21,13 @@ namespace verglas {
 //
 // Nothing is reported: NaN inputs give NaN results (and never an access
 // outside the arrays). The iteration has no round limit, as in the
-// published procedure. The intermediate hypotenuses are not rescaled, so
-// elements beyond about 1e154 in magnitude can overflow; single-precision
-// inputs cannot get there.
+// published procedure. The procedure squares elements, which keeps its
+// accuracy only while the largest element lies between 2^-480 and 2^480
+// (about 3e-145 and 3e144) in magnitude; a matrix outside that range is
+// scaled into it by a power of two (exact), decomposed, and its eigenvalues
+// scaled back, so tiny and huge well-conditioned matrices decompose as well
+// as ordinary ones. Inside the range, where every single-precision input
+// lies, nothing is scaled.
 void eigenDecomposition(const double a[3][3], double v[3][3], double d[3]);
 
 } // namespace verglas

@@ -47,7 +47,11 @@ struct Mat3 {
     // Cofactors times the rounded reciprocal of det(). Refuses (returns
     // false, matrix unchanged) when |det| < 0.0001: the test is absolute, so
     // a well-conditioned matrix of small scale such as diagonal
-    // (0.01, 0.1, 0.05) is refused too.
+    // (0.01, 0.1, 0.05) is refused too. Where a step overflows single
+    // precision on finite elements (diag(1e13): the determinant; diag(1e20,
+    // 1e20, 1e-20): a cofactor), the inverse is computed in double precision
+    // and rounded instead, with the same refusal on that determinant; so a
+    // matrix whose inverse is representable gets it.
     bool invert();
 
     Mat3& transpose();

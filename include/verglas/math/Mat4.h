@@ -142,11 +142,12 @@ struct Mat4 {
     // Rows (2n/(r-l), 0, (r+l)/(r-l), 0), (0, 2n/(t-b), (t+b)/(t-b), 0),
     // (0, 0, (n+f)/(n-f), 2*n*f/(n-f)), (0, 0, -1, 0).
     static Mat4 frustum(float left, float right, float bottom, float top, float near, float far);
-    // View matrix: z = normalize(eye - center), x = cross(normalize(up), z)
-    // and y = cross(z, x); rows (x, -x.eye), (y, -y.eye), (z, -z.eye),
-    // (0,0,0,1). x is deliberately not normalised: when up is not
-    // perpendicular to the view direction the first two rows are shorter
-    // than 1 (by the sine of the angle between them).
+    // View matrix: z = normalize(eye - center),
+    // x = normalize(cross(normalize(up), z)) and y = cross(z, x); rows
+    // (x, -x.eye), (y, -y.eye), (z, -z.eye), (0,0,0,1). The rows are unit
+    // vectors whatever the angle between up and the view direction (a rigid
+    // transform, as a camera needs); only up parallel to the view direction,
+    // a zero up or eye equal to center have no such rows and give NaN.
     static Mat4 lookAt(const Vec3& eye, const Vec3& center, const Vec3& up);
 };
 

@@ -393,8 +393,13 @@ const DigestCase kDigestCases[] = {
     {"mat4_products", mat4Products, 0x73c370c5de0e44ddull},
     {"mat4_arithmetic", mat4Arithmetic, 0xd3e440b8cf211b56ull},
     {"mat4_inversion", mat4Inversion, 0xd3660b3d6629ac6full},
-    {"mat3_operations", mat3Operations, 0x2dde14d15f5b256cull},
-    {"builders", builders, 0x0a7c4a48098dc1d3ull},
+    // Changed with the double-precision route of Mat3::invert: only the
+    // rounds whose single-precision steps overflow on finite elements (290 of
+    // them) invert differently; every other inversion kept its bits.
+    {"mat3_operations", mat3Operations, 0xa33996f2988485dcull},
+    // Changed with lookAt's normalised side vector: the random up vectors
+    // are not perpendicular to the view direction.
+    {"builders", builders, 0xaab114ecbd0db8b1ull},
     {"builders_with_libm", buildersWithLibm, 0xf8c12e0597814108ull},
     {"eigen_double", eigenDouble, 0xf93b56eaba348304ull},
     {"eigen_float", eigenFloat, 0x77c5cfe1909b443full},

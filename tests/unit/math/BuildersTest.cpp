@@ -2,6 +2,9 @@
 
 #include "MathInternal.h"
 
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -59,11 +62,11 @@ const ElementCase kExactBuilderCases[] = {
     {"look_at_down_minus_z",
         [] { return Mat4::lookAt(Vec3(0, 0, 5), Vec3(0, 0, 0), Vec3(0, 1, 0)); },
         Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -5, 0, 0, 0, 1)},
-    // The up vector leans toward the eye: x = cross(up, z) is not
-    // normalised, so rows 0 and 1 have length sqrt(1/2).
-    {"look_at_slanted_up_is_not_normalised",
+    // The up vector leans toward the eye: cross(up, z) has length sqrt(1/2)
+    // and is normalised, so rows 0 and 1 are unit vectors all the same.
+    {"look_at_slanted_up_gives_unit_rows",
         [] { return Mat4::lookAt(Vec3(0, 0, 5), Vec3(0, 0, 0), Vec3(0, 1, 1)); },
-        Mat4(0x1.6a09e6p-1f, 0, 0, 0, 0, 0x1.6a09e6p-1f, 0, 0, 0, 0, 1, -5, 0, 0, 0, 1)},
+        Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -5, 0, 0, 0, 1)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Builders, ExactBuilder, ::testing::ValuesIn(kExactBuilderCases),
@@ -266,14 +269,54 @@ TEST(LookAtTest, CenterLandsOnTheNegativeZAxis)
     }
 }
 
-TEST(LookAtTest, RowsShrinkByTheSineOfTheUpAngle)
+// Up at 30 degrees from the view direction, and a camera looking down at
+// the scene with up (0, 1, 0): a view matrix is rigid, so rows 0 and 1 stay
+// unit vectors (they used to shrink by the sine of the angle, drawing the
+// scene that much smaller).
+TEST(LookAtTest, RowsAreUnitWhateverTheUpAngle)
 {
-    // Up at 30 degrees from the view direction: rows 0 and 1 have length
-    // sin(30°) = 0.5 instead of 1.
-    const Vec3 up(0, 0.5f, -std::sqrt(0.75f));
-    const Mat4 v = Mat4::lookAt(Vec3(0, 0, 5), Vec3(0, 0, 0), up);
-    EXPECT_NEAR(Vec3(v.m[0], v.m[1], v.m[2]).length(), 0.5f, 1e-6f);
-    EXPECT_NEAR(Vec3(v.m[4], v.m[5], v.m[6]).length(), 0.5f, 1e-6f);
+    struct Camera {
+        Vec3 eye, up;
+    };
+    const Camera cameras[] = {{Vec3(0, 0, 5), Vec3(0, 0.5f, -std::sqrt(0.75f))},
+                              {Vec3(0, 5, 2), Vec3(0, 1, 0)}};
+    for (const Camera& c : cameras) {
+        const Mat4 v = Mat4::lookAt(c.eye, Vec3(0, 0, 0), c.up);
+        for (int row = 0; row < 3; ++row) {
+            EXPECT_NEAR(Vec3(v.m[4 * row], v.m[4 * row + 1], v.m[4 * row + 2]).length(), 1.0f, 1e-6f) << row;
+        }
+        EXPECT_NEAR(dot(Vec3(v.m[0], v.m[1], v.m[2]), Vec3(v.m[4], v.m[5], v.m[6])), 0.0f, 1e-6f);
+    }
+}
+
+// The same view matrix as glm's, a peer that normalises its side vector, on
+// random cameras with up vectors at any angle to the view direction.
+TEST(LookAtTest, AgreesWithGlm)
+{
+    Random rng(22);
+    int compared = 0;
+    for (int i = 0; i < 500; ++i) {
+        const Vec3 eye(rng.uniform(-10, 10), rng.uniform(-10, 10), rng.uniform(-10, 10));
+        const Vec3 center(rng.uniform(-10, 10), rng.uniform(-10, 10), rng.uniform(-10, 10));
+        const Vec3 up(rng.uniform(-1, 1), rng.uniform(-1, 1), rng.uniform(-1, 1));
+        // Far enough from parallel that the side vector is well defined.
+        if (cross(normalize(up), normalize(center - eye)).length() < 0.05f || (eye - center).length() < 0.5f) {
+            continue;
+        }
+        ++compared;
+        const Mat4 ours = Mat4::lookAt(eye, center, up);
+        const glm::mat4 peer = glm::lookAtRH(glm::vec3(eye.x, eye.y, eye.z), glm::vec3(center.x, center.y, center.z),
+                                             glm::vec3(up.x, up.y, up.z));
+        const float scale = std::fmax(1.0f, eye.length());
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 4; ++column) {
+                // glm indexes [column][row].
+                EXPECT_NEAR(ours.m[4 * row + column], peer[column][row], (column == 3 ? 2e-5f : 2e-6f) * scale)
+                    << "camera " << i << ", row " << row << ", column " << column;
+            }
+        }
+    }
+    EXPECT_GT(compared, 400);
 }
 
 TEST(LookAtTest, DegenerateInputsGiveNaN)

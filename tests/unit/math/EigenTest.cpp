@@ -273,4 +273,83 @@ const SpectrumCase kSpectrumCases[] = {
 INSTANTIATE_TEST_SUITE_P(Eigen, RandomSymmetric, ::testing::ValuesIn(kSpectrumCases),
     caseName<SpectrumCase>);
 
+// A well-conditioned matrix scaled far from 1 decomposes as well as the
+// unscaled one: the procedure squares elements, so without scaling such
+// matrices lose bits below about 1e-154, give NaN below 1e-162 and overflow
+// above 1e154. The values are compared with those of the unscaled matrix,
+// relative to the largest; the vectors for orthonormality and the eigen
+// equation.
+struct ScaleCase {
+    const char* name;
+    double scale;
+    double bound; // relative; looser for subnormal elements, which hold fewer bits
+};
+
+const ScaleCase kScaleCases[] = {
+    {"Subnormal", 1e-310, 1e-8}, {"Tiny1e300", 1e-300, 1e-14}, {"Tiny1e200", 1e-200, 1e-14},
+    {"Tiny1e162", 1e-162, 1e-14}, {"Tiny1e160", 1e-160, 1e-14}, {"Tiny1e150", 1e-150, 1e-14},
+    {"Huge1e150", 1e150, 1e-14},  {"Huge1e160", 1e160, 1e-14},   {"Huge1e300", 1e300, 1e-14},
+};
+
+class ScaledSymmetric : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(ScaledSymmetric, DecomposesAsTheUnscaledMatrix)
+{
+    const ScaleCase& c = GetParam();
+    const double lambda[3] = {-3, 1, 7};
+    Random rng(43);
+    for (int n = 0; n < 100; ++n) {
+        double unit[3][3];
+        randomSymmetric(rng, lambda, unit);
+        double a[3][3];
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                a[i][j] = unit[i][j] * c.scale;
+            }
+        }
+        // The rotation is made in single precision, so the spectrum of
+        // `unit` is only near lambda: the reference is its own decomposition.
+        const Decomposition reference = decompose(unit);
+        const Decomposition r = decompose(a);
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_NEAR(r.d[k] / c.scale, reference.d[k], 7 * c.bound) << n << ", value " << k;
+        }
+        // The eigen equation of the unscaled matrix, whose vectors these are.
+        const Quality q = measure(
+            unit, [&](int i, int k) { return r.v[i][k]; }, [&](int k) { return r.d[k] / c.scale; });
+        ASSERT_LE(q.residual, 7 * c.bound) << n;
+        ASSERT_LE(q.orthonormality, 1e-14) << n;
+        ASSERT_TRUE(q.ascending) << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Eigen, ScaledSymmetric, ::testing::ValuesIn(kScaleCases), caseName<ScaleCase>);
+
+// Inside the safe range a power-of-two scale changes nothing but the
+// exponents: the decomposition of 2^k A is that of A, values times 2^k, bit
+// for bit, which an extra scaling step there would break.
+TEST(EigenTest, PowerOfTwoScalesInsideTheSafeRangeAreExact)
+{
+    const double lambda[3] = {-3, 1, 7};
+    Random rng(44);
+    double a[3][3];
+    randomSymmetric(rng, lambda, a);
+    const Decomposition base = decompose(a);
+    for (int exponent : {-400, -100, -1, 1, 100, 400}) {
+        double scaled[3][3];
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                scaled[i][j] = std::ldexp(a[i][j], exponent);
+            }
+        }
+        const Decomposition r = decompose(scaled);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(r.d[k], std::ldexp(base.d[k], exponent)) << exponent;
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(r.v[i][k], base.v[i][k]) << exponent;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -54,6 +54,53 @@ const InvertCase kInvertCases[] = {
 INSTANTIATE_TEST_SUITE_P(Mat3, Mat3Invert, ::testing::ValuesIn(kInvertCases),
     caseName<InvertCase>);
 
+// Finite matrices whose single-precision determinant or cofactors overflow:
+// the inverse comes from double precision, rounded (it used to be the zero
+// matrix, or to hold an infinity, with the answer true). Expected: the exact
+// inverse rounded to float, element by element.
+struct LargeInvertCase {
+    const char* name;
+    Mat3 m;
+    bool invertible;
+    double inverse[9]; // exact; unused when refused
+};
+
+// The exact reciprocals of the float elements.
+const double kInv13 = 1 / static_cast<double>(1e13f);
+const double kInv20 = 1 / static_cast<double>(1e20f);
+const double kInvMinus20 = 1 / static_cast<double>(1e-20f);
+
+const LargeInvertCase kLargeInvertCases[] = {
+    {"DeterminantOverflows", Mat3(Vec3(1e13f, 1e13f, 1e13f)), true, {kInv13, 0, 0, 0, kInv13, 0, 0, 0, kInv13}},
+    {"CofactorOverflows", Mat3(Vec3(1e20f, 1e20f, 1e-20f)), true,
+     {kInv20, 0, 0, 0, kInv20, 0, 0, 0, kInvMinus20}},
+    // The sample (determinant -3) times 2^50: determinant -3 * 2^150.
+    {"ScaledSample", Mat3(0x1p50f, 0x1p51f, 3 * 0x1p50f, 4 * 0x1p50f, 5 * 0x1p50f, 6 * 0x1p50f, 7 * 0x1p50f,
+                          0x1p53f, 10 * 0x1p50f),
+     true,
+     {-2.0 / 3 * 0x1p-50, -4.0 / 3 * 0x1p-50, 0x1p-50, -2.0 / 3 * 0x1p-50, 11.0 / 3 * 0x1p-50, -2 * 0x1p-50,
+      0x1p-50, -2 * 0x1p-50, 0x1p-50}},
+    // Overflowing products that cancel exactly: singular, so refused, as
+    // the single-precision test would if it could see the determinant.
+    {"SingularWithOverflowingProducts", Mat3(1e20f, 1e20f, 0, 1e20f, 1e20f, 0, 0, 0, 1), false, {}},
+};
+
+class Mat3LargeInvert : public ::testing::TestWithParam<LargeInvertCase> {};
+
+TEST_P(Mat3LargeInvert, GivesTheRoundedInverseOrRefuses)
+{
+    const LargeInvertCase& c = GetParam();
+    Mat3 m = c.m;
+    ASSERT_EQ(m.invert(), c.invertible);
+    for (int i = 0; i < 9; ++i) {
+        const float expected = c.invertible ? static_cast<float>(c.inverse[i]) : c.m.m[i];
+        EXPECT_EQ(m.m[i], expected) << "element " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Mat3, Mat3LargeInvert, ::testing::ValuesIn(kLargeInvertCases),
+    caseName<LargeInvertCase>);
+
 TEST(Mat3InvertTest, ThresholdCasesStraddleTheConstant)
 {
     // Guards the table: 0x1.a36e2cp-14 is the float just below 0.0001f.
