@@ -2,6 +2,12 @@ include(GNUInstallDirs)
 
 # Small helpers shared by every CMakeLists.txt of the project.
 
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+# Where the CMake package goes: <libdir>/cmake/verglas.
+set(VERGLAS_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/verglas)
+
 # Warnings for a target of ours; -Werror only when VERGLAS_WERROR is on.
 function(verglas_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wcast-align
@@ -11,14 +17,50 @@ function(verglas_warnings target)
     endif()
 endfunction()
 
-# verglas_add_library(<name> SOURCES ... [LIBS ...] [PRIVATE_LIBS ...])
+# verglas_add_library(<name> SOURCES ... [LIBS ...] [PRIVATE_LIBS ...]
+#                     [PACKAGES <find_package arguments>...]
+#                     [PKG_CONFIG_REQUIRES <pkg-config module>...]
+#                     [PKG_CONFIG_PRIVATE <pkg-config module>...]
+#                     [PKG_CONFIG_TARGETS <prefix>=<pkg-config module>...])
 # Defines verglas_<name> with the alias verglas::<name> (the exported name is
 # <name>). Public headers live under include/verglas/<name>/ and are written
 # <verglas/<name>/Header.h>; a library's private headers sit beside its
 # sources in src/<name>/ and are reachable from there only.
+#
+# PACKAGES names the packages the non-verglas targets of LIBS and
+# PRIVATE_LIBS come from, one find_package argument string each ("OpenGL
+# COMPONENTS OpenGL", "GLEW"). They are found here (so a build, and a parent
+# project, looks only for what the libraries it builds use), and the
+# installed package finds them again with find_dependency() when this
+# library's component is requested. PKG_CONFIG_REQUIRES and
+# PKG_CONFIG_PRIVATE are the same dependencies as pkg-config modules, for
+# verglas-<name>.pc: those of LIBS (the public headers include theirs) and
+# those of PRIVATE_LIBS. PKG_CONFIG_TARGETS are dependencies known to
+# pkg-config only: each becomes the imported target PkgConfig::<prefix>
+# (pkg_check_modules), here and, for a static library, in the installed
+# package, and the module is a private pkg-config requirement.
+#
+# Every library is installed, with its headers, as the component <name> of
+# the CMake package verglas (see verglas_install_package below).
 function(verglas_add_library name)
-    cmake_parse_arguments(L "" "" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
+    cmake_parse_arguments(L "" "" "SOURCES;LIBS;PRIVATE_LIBS;PACKAGES;PKG_CONFIG_REQUIRES;PKG_CONFIG_PRIVATE;PKG_CONFIG_TARGETS" ${ARGN})
     set(target verglas_${name})
+    # Global, so that the tests and programs in other directories see the
+    # same imported targets.
+    set(CMAKE_FIND_PACKAGE_TARGETS_GLOBAL ON)
+    foreach(package IN LISTS L_PACKAGES)
+        separate_arguments(package_args UNIX_COMMAND "${package}")
+        find_package(${package_args} REQUIRED)
+    endforeach()
+    foreach(module IN LISTS L_PKG_CONFIG_TARGETS)
+        string(REPLACE "=" ";" module "${module}")
+        list(GET module 0 prefix)
+        list(GET module 1 module)
+        find_package(PkgConfig REQUIRED)
+        pkg_check_modules(${prefix} REQUIRED IMPORTED_TARGET GLOBAL ${module})
+        list(APPEND L_PKG_CONFIG_PRIVATE ${module})
+    endforeach()
+
     add_library(${target} ${L_SOURCES})
     target_include_directories(${target}
         PUBLIC
@@ -36,9 +78,158 @@ function(verglas_add_library name)
         POSITION_INDEPENDENT_CODE ON
         VERSION ${PROJECT_VERSION}
         SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY")
+        set(symbols "${PROJECT_SOURCE_DIR}/cmake/verglas.map")
+        target_link_options(${target} PRIVATE "LINKER:--version-script=${symbols}")
+        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${symbols}")
+    endif()
     verglas_warnings(${target})
     add_library(verglas::${name} ALIAS ${target})
-    set_property(GLOBAL APPEND PROPERTY VERGLAS_LIBRARIES ${target})
+
+    # verglas::verglas links every library.
+    if(NOT TARGET verglas_verglas)
+        add_library(verglas_verglas INTERFACE)
+        set_target_properties(verglas_verglas PROPERTIES EXPORT_NAME verglas)
+        add_library(verglas::verglas ALIAS verglas_verglas)
+    endif()
+    target_link_libraries(verglas_verglas INTERFACE verglas::${name})
+
+    # What the package needs to know: the other libraries this one links
+    # (their components are loaded first), its packages, its pkg-config
+    # requirements.
+    set(requires ${L_PKG_CONFIG_REQUIRES})
+    set(private_requires)
+    if(BUILD_SHARED_LIBS)
+        list(APPEND private_requires ${L_PKG_CONFIG_PRIVATE})
+    else()
+        list(APPEND requires ${L_PKG_CONFIG_PRIVATE})
+    endif()
+    set(system_libs)
+    foreach(kind PUBLIC PRIVATE)
+        set(libs ${L_LIBS})
+        if(kind STREQUAL "PRIVATE")
+            set(libs ${L_PRIVATE_LIBS})
+        endif()
+        foreach(lib IN LISTS libs)
+            if(lib MATCHES "^verglas::(.+)$")
+                set_property(GLOBAL APPEND PROPERTY VERGLAS_REQUIRES_${name} ${CMAKE_MATCH_1})
+                if(kind STREQUAL "PUBLIC" OR NOT BUILD_SHARED_LIBS)
+                    list(APPEND requires verglas-${CMAKE_MATCH_1})
+                else()
+                    list(APPEND private_requires verglas-${CMAKE_MATCH_1})
+                endif()
+            elseif(NOT lib MATCHES "::")
+                list(APPEND system_libs -l${lib})
+            endif()
+        endforeach()
+    endforeach()
+    set_property(GLOBAL APPEND PROPERTY VERGLAS_LIBRARIES ${name})
+    set_property(GLOBAL PROPERTY VERGLAS_PACKAGES_${name} "${L_PACKAGES}")
+    # A shared library has its private dependencies linked in already.
+    if(NOT BUILD_SHARED_LIBS)
+        set_property(GLOBAL PROPERTY VERGLAS_PKG_CONFIG_TARGETS_${name} "${L_PKG_CONFIG_TARGETS}")
+    endif()
+
+    if(NOT VERGLAS_INSTALL)
+        return()
+    endif()
+    install(TARGETS ${target} EXPORT verglas-${name}-targets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+    # Everything under include/verglas/<name>/, its detail/ folder too: the
+    # inline code of the public headers includes it.
+    install(DIRECTORY "${PROJECT_SOURCE_DIR}/include/verglas/${name}"
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/verglas COMPONENT development
+        FILES_MATCHING PATTERN "*.h")
+    install(EXPORT verglas-${name}-targets NAMESPACE verglas::
+        DESTINATION ${VERGLAS_INSTALL_CMAKEDIR} COMPONENT development)
+
+    # The shared build needs only the public dependencies to compile and
+    # link; a static archive needs all of them at link time.
+    list(JOIN requires " " requires)
+    list(JOIN private_requires " " private_requires)
+    list(JOIN system_libs " " system_libs)
+    set(pc_libs_private)
+    if(BUILD_SHARED_LIBS)
+        set(pc_libs_private "${system_libs}")
+        set(system_libs)
+    endif()
+    verglas_write_pkg_config(verglas-${name} "verglas ${name} library"
+        REQUIRES "${requires}"
+        REQUIRES_PRIVATE "${private_requires}"
+        LIBS "-L\${libdir} -l$<TARGET_LINKER_FILE_BASE_NAME:${target}> ${system_libs}"
+        LIBS_PRIVATE "${pc_libs_private}")
+endfunction()
+
+# verglas_static_copy(<name> <target>)
+# A static library built from the sources of verglas::<name>, with its
+# include directories, compile options and links: for tests that reach the
+# library's internals (hidden in a shared build) or build it under other
+# flags (added by the caller).
+function(verglas_static_copy name target)
+    set(library verglas_${name})
+    get_target_property(dir ${library} SOURCE_DIR)
+    get_target_property(sources ${library} SOURCES)
+    list(TRANSFORM sources PREPEND "${dir}/")
+    add_library(${target} STATIC ${sources})
+    foreach(property INCLUDE_DIRECTORIES COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FEATURES
+            LINK_LIBRARIES INTERFACE_INCLUDE_DIRECTORIES INTERFACE_COMPILE_FEATURES
+            INTERFACE_LINK_LIBRARIES)
+        get_target_property(value ${library} ${property})
+        if(value)
+            set_property(TARGET ${target} PROPERTY ${property} "${value}")
+        endif()
+    endforeach()
+endfunction()
+
+# verglas_install_program(<target>)
+# Installs a command-line program of the project into bin/ and into the
+# package (as the imported executable verglas::<its OUTPUT_NAME>). A shared
+# build's program finds the libraries beside it in the installed tree.
+function(verglas_install_program target)
+    if(NOT VERGLAS_INSTALL)
+        return()
+    endif()
+    file(RELATIVE_PATH bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
+    get_target_property(program ${target} OUTPUT_NAME)
+    if(program)
+        set_target_properties(${target} PROPERTIES EXPORT_NAME ${program})
+    endif()
+    install(TARGETS ${target} EXPORT verglas-programs
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+    set_property(GLOBAL PROPERTY VERGLAS_HAS_PROGRAMS ON)
+endfunction()
+
+# verglas_write_pkg_config(<module> <description> [REQUIRES <text>]
+#                          [REQUIRES_PRIVATE <text>] [LIBS <text>] [LIBS_PRIVATE <text>])
+# Writes <module>.pc and installs it into <libdir>/pkgconfig. The prefix is
+# found from the file's own place (${pcfiledir}), so an installed tree may
+# be moved, or installed with `cmake --install --prefix`.
+function(verglas_write_pkg_config module description)
+    cmake_parse_arguments(P "" "REQUIRES;REQUIRES_PRIVATE;LIBS;LIBS_PRIVATE" "" ${ARGN})
+    set(pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+    file(RELATIVE_PATH pc_to_prefix "/${pc_dir}" "/")
+    string(REGEX REPLACE "/$" "" pc_to_prefix "${pc_to_prefix}")
+    string(STRIP "${P_REQUIRES}" P_REQUIRES)
+    set(content "prefix=\${pcfiledir}/${pc_to_prefix}
+includedir=\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}
+libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}
+
+Name: ${module}
+Description: ${description}
+Version: ${PROJECT_VERSION}
+Requires: ${P_REQUIRES}
+Requires.private: ${P_REQUIRES_PRIVATE}
+Cflags: -I\${includedir}
+Libs: ${P_LIBS}
+Libs.private: ${P_LIBS_PRIVATE}
+")
+    file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/pkgconfig/${module}.pc" CONTENT "${content}")
+    install(FILES "${PROJECT_BINARY_DIR}/pkgconfig/${module}.pc" DESTINATION ${pc_dir}
+        COMPONENT development)
 endfunction()
 
 # verglas_add_test(<name> LABEL unit|gl|e2e SOURCES ... [LIBS ...] [ENVIRONMENT ...]
@@ -146,4 +337,77 @@ function(verglas_write_program_lists)
         list(JOIN programs "\n" content)
         file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/${file}.txt" CONTENT "${content}\n")
     endforeach()
+endfunction()
+
+# Appends <name> to the list variable <out>, after every library it links
+# (depth first), so that the list ends up in dependency order.
+function(verglas_dependency_order name out)
+    set(_verglas_sorted ${${out}})
+    if(NOT name IN_LIST _verglas_sorted)
+        get_property(requires GLOBAL PROPERTY VERGLAS_REQUIRES_${name})
+        foreach(dep IN LISTS requires)
+            verglas_dependency_order(${dep} _verglas_sorted)
+        endforeach()
+        list(APPEND _verglas_sorted ${name})
+    endif()
+    set(${out} ${_verglas_sorted} PARENT_SCOPE)
+endfunction()
+
+# Writes and installs the CMake package verglas (verglasConfig.cmake, its
+# version file, the table of components) and verglas.pc, which requires
+# every library's module. Called once, after every library is defined.
+function(verglas_install_package)
+    if(NOT VERGLAS_INSTALL)
+        return()
+    endif()
+    get_property(libraries GLOBAL PROPERTY VERGLAS_LIBRARIES)
+    set(order)
+    foreach(name IN LISTS libraries)
+        verglas_dependency_order(${name} order)
+    endforeach()
+
+    # One line per component, in dependency order: the components it needs
+    # and the find_dependency() arguments of its packages.
+    list(JOIN order " " components)
+    set(table "set(_verglas_components ${components})\n")
+    foreach(name IN LISTS order)
+        get_property(requires GLOBAL PROPERTY VERGLAS_REQUIRES_${name})
+        get_property(packages GLOBAL PROPERTY VERGLAS_PACKAGES_${name})
+        list(REMOVE_DUPLICATES requires)
+        list(JOIN requires " " requires)
+        set(quoted)
+        foreach(package IN LISTS packages)
+            string(APPEND quoted " \"${package}\"")
+        endforeach()
+        string(APPEND table "set(_verglas_requires_${name} ${requires})\n")
+        string(APPEND table "set(_verglas_packages_${name}${quoted})\n")
+        get_property(modules GLOBAL PROPERTY VERGLAS_PKG_CONFIG_TARGETS_${name})
+        if(modules)
+            string(APPEND table "set(_verglas_pkg_config_${name} ${modules})\n")
+        endif()
+    endforeach()
+    set(VERGLAS_COMPONENT_TABLE "${table}")
+    get_property(has_programs GLOBAL PROPERTY VERGLAS_HAS_PROGRAMS)
+
+    set(dir "${PROJECT_BINARY_DIR}/package")
+    configure_package_config_file("${PROJECT_SOURCE_DIR}/cmake/verglasConfig.cmake.in"
+        "${dir}/verglasConfig.cmake" INSTALL_DESTINATION ${VERGLAS_INSTALL_CMAKEDIR})
+    # 0.x: a minor release may change the API (and the shared libraries'
+    # SONAME carries major.minor), so only patch releases of the same minor
+    # version count as compatible.
+    write_basic_package_version_file("${dir}/verglasConfigVersion.cmake"
+        COMPATIBILITY SameMinorVersion)
+    install(FILES "${dir}/verglasConfig.cmake" "${dir}/verglasConfigVersion.cmake"
+        DESTINATION ${VERGLAS_INSTALL_CMAKEDIR} COMPONENT development)
+    install(TARGETS verglas_verglas EXPORT verglas-targets)
+    install(EXPORT verglas-targets NAMESPACE verglas:: DESTINATION ${VERGLAS_INSTALL_CMAKEDIR}
+        COMPONENT development)
+    if(has_programs)
+        install(EXPORT verglas-programs NAMESPACE verglas:: DESTINATION ${VERGLAS_INSTALL_CMAKEDIR}
+            COMPONENT runtime)
+    endif()
+
+    list(TRANSFORM order PREPEND "verglas-" OUTPUT_VARIABLE modules)
+    list(JOIN modules " " modules)
+    verglas_write_pkg_config(verglas "${PROJECT_DESCRIPTION}" REQUIRES "${modules}")
 endfunction()
