@@ -1,0 +1,65 @@
+# The steps of the consumer tests, run with cmake -P (see CMakeLists.txt).
+# Lists are passed with "|" between their items.
+#
+#   -DMODE=install  -DBUILD_DIR=<build> -DPREFIX=<dir>
+#       a fresh install of the build into PREFIX
+#   -DMODE=project  -DSOURCE_DIR=<project> -DBINARY_DIR=<dir> -DARGS=<configure args>
+#                   -DJOBS=<n> -DRUN=<program> [-DREFERENCE=<program>] [-DTOP_LEVEL_ONLY=<names>]
+#       configures and builds the outside project from scratch, then runs
+#       RUN in BINARY_DIR; with REFERENCE, RUN must print what REFERENCE
+#       prints. With TOP_LEVEL_ONLY, the configure step may write only
+#       those entries into BINARY_DIR itself.
+#   -DMODE=pkgconfig -DPREFIX=<dir> -DLIBDIR=<dir> -DMODULE=<name> -DCOMPILE=<compiler and flags>
+#                   -DSOURCE=<file> -DOUTPUT=<program> -DREFERENCE=<program>
+#       compiles SOURCE with the flags pkg-config gives for MODULE (after
+#       checking that every module of the package resolves), then as above.
+
+function(run what)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${what} failed (${status}):\n${out}\n${err}")
+    endif()
+    set(output "${out}" PARENT_SCOPE)
+endfunction()
+
+function(check_output program reference)
+    run("${program}" "${program}")
+    set(got "${output}")
+    if(reference)
+        run("${reference}" "${reference}")
+        if(NOT got STREQUAL output)
+            message(FATAL_ERROR "${program} printed\n${got}\nbut ${reference} printed\n${output}")
+        endif()
+    endif()
+    message(STATUS "${program}:\n${got}")
+endfunction()
+
+if(MODE STREQUAL "install")
+    file(REMOVE_RECURSE "${PREFIX}")
+    run("cmake --install" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}")
+elseif(MODE STREQUAL "project")
+    string(REPLACE "|" ";" ARGS "${ARGS}")
+    file(REMOVE_RECURSE "${BINARY_DIR}")
+    run("configuring ${SOURCE_DIR}" "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${BINARY_DIR}" ${ARGS})
+    if(DEFINED TOP_LEVEL_ONLY)
+        string(REPLACE "|" ";" TOP_LEVEL_ONLY "${TOP_LEVEL_ONLY}")
+        file(GLOB entries RELATIVE "${BINARY_DIR}" "${BINARY_DIR}/*")
+        foreach(entry IN LISTS entries)
+            if(NOT entry IN_LIST TOP_LEVEL_ONLY)
+                message(FATAL_ERROR "configuring wrote ${BINARY_DIR}/${entry}")
+            endif()
+        endforeach()
+    endif()
+    run("building ${SOURCE_DIR}" "${CMAKE_COMMAND}" --build "${BINARY_DIR}" -j "${JOBS}")
+    check_output("${BINARY_DIR}/${RUN}" "${REFERENCE}")
+elseif(MODE STREQUAL "pkgconfig")
+    set(ENV{PKG_CONFIG_PATH} "${PREFIX}/${LIBDIR}/pkgconfig")
+    run("pkg-config of every module" pkg-config --print-errors --exists verglas)
+    run("pkg-config ${MODULE}" pkg-config --cflags --libs ${MODULE})
+    separate_arguments(flags UNIX_COMMAND "${output}")
+    string(REPLACE "|" ";" COMPILE "${COMPILE}")
+    run("compiling ${SOURCE}" ${COMPILE} "${SOURCE}" -o "${OUTPUT}" ${flags} "-Wl,-rpath,${PREFIX}/${LIBDIR}")
+    check_output("${OUTPUT}" "${REFERENCE}")
+else()
+    message(FATAL_ERROR "unknown MODE ${MODE}")
+endif()
