@@ -77,7 +77,10 @@ function(verglas_add_library name)
         VISIBILITY_INLINES_HIDDEN ON
         POSITION_INDEPENDENT_CODE ON
         VERSION ${PROJECT_VERSION}
-        SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+        SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}
+        # Installed side by side: a shared library finds the others it
+        # needs in its own folder, wherever the tree was installed.
+        INSTALL_RPATH "$ORIGIN")
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "SHARED_LIBRARY")
         set(symbols "${PROJECT_SOURCE_DIR}/cmake/verglas.map")

@@ -33,9 +33,10 @@ ensure_packages() {
 demo_packages=(cmake make g++ libc6-dev freeglut3-dev libglew-dev libgl-dev libegl-dev libx11-dev
                libgl1-mesa-dri libglx-mesa0 libegl-mesa0 xvfb xdotool imagemagick libdw-dev pkg-config)
 # ... and what the test suite adds: the second compiler and its sanitizer and
-# fuzzer runtime, GoogleTest, Google Benchmark, the benchmark peers, XTEST.
+# fuzzer runtime, GoogleTest, Google Benchmark, the benchmark peers, XTEST,
+# pkg-config (a consumer test builds from the installed verglas.pc files).
 test_packages=("${demo_packages[@]}" clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
-               libglm-dev libeigen3-dev libxtst-dev)
+               libglm-dev libeigen3-dev libxtst-dev pkgconf)
 
 # configure DIR [cmake options...]
 configure() {

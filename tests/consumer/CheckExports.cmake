@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # cmake -DNM=<nm> -DLIBRARIES=<a|b|...> -P CheckExports.cmake
 # Every dynamic symbol a shared verglas library defines must be a name of
 # the public API: in the namespace verglas, outside its detail namespaces
@@ -17,12 +18,8 @@ foreach(library IN LISTS LIBRARIES)
         if(line STREQUAL "")
             continue()
         endif()
-        # "<address> <type> <name>"; the version node of the symbol list
-        # (an absolute symbol named after it) is no code.
+        # "<address> <type> <name>"
         string(REGEX REPLACE "^[0-9a-f]* *[A-Za-z] " "" name "${line}")
-        if(line MATCHES " A ")
-            continue()
-        endif()
         math(EXPR count "${count} + 1")
         string(REGEX REPLACE "^(typeinfo name for|typeinfo for|vtable for|VTT for|guard variable for) " "" bare "${name}")
         if(NOT bare MATCHES "^verglas::" OR bare MATCHES "^verglas::([A-Za-z0-9_]+::)*(detail|\\(anonymous namespace\\))::")
@@ -32,7 +29,7 @@ foreach(library IN LISTS LIBRARIES)
     if(count EQUAL 0)
         list(APPEND bad "${library} exports nothing")
     endif()
-    message(STATUS "${library}: ${count} public symbols")
+    message(STATUS "${library}: ${count} symbols")
 endforeach()
 if(bad)
     list(JOIN bad "\n  " bad)

@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # The steps of the consumer tests, run with cmake -P (see CMakeLists.txt).
 # Lists are passed with "|" between their items.
 #

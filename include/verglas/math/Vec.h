@@ -122,9 +122,16 @@ inline float floatAbs(float x)
     return static_cast<float>(std::fabs(static_cast<double>(x)));
 }
 
+// The square root is the instruction itself (correctly rounded, like
+// std::sqrt), because this function is compiled with its caller's flags:
+// under -ffast-math a compiler may replace a square root by a reciprocal
+// square-root estimate refined by a Newton step, which misses the correctly
+// rounded result by an ulp or more.
 inline float floatSqrt(float x)
 {
-    return static_cast<float>(std::sqrt(static_cast<double>(x)));
+    double d = static_cast<double>(x);
+    asm("sqrtsd %1, %0" : "=x"(d) : "x"(d));
+    return static_cast<float>(d);
 }
 
 float floatSin(float x);
