@@ -29,6 +29,10 @@ void GLAPIENTRY debugOutputCallback(GLenum source, GLenum type, GLuint id, GLenu
     }
     if (sink->filter.allows(source, type, id, severity) || (sink->wantsGroups && isGroupType(type)))
         sink->receive(source, type, id, severity, message);
+    // A stack captured for the message is cut below this function's frame
+    // (captureStack); an optimised build would otherwise make the call
+    // above a jump that leaves no frame of this function on the stack.
+    asm volatile("");
 }
 
 DebugApi availableDebugApi()

@@ -200,10 +200,12 @@ TEST_F(DebugOutputOnDriver, NestedGroupsShowInOrderWithEachMessage)
                                  block(3, "in pass", GL_DEBUG_TYPE_ERROR) + "\tGroups: frame > shadow pass\n");
 }
 
-// Kept out of line so the frame it makes is this function's own.
+// Kept out of line so the frame it makes is this function's own, and the
+// call is not its last act so that it stays a call (not a jump) at -O2.
 __attribute__((noinline)) void rejectAnEnable()
 {
     glEnable(0xFFFFFFFF);
+    asm volatile("");
 }
 
 TEST_F(DebugOutputOnDriver, SynchronousErrorShowsTheStackOfTheCall)
