@@ -4,7 +4,10 @@
 // has the reporter (every option off) format and write the same block
 // through the debug callback. Both go to /dev/null through a fully buffered
 // stream, so the figures are the formatting and the stream, not a device.
-// The aim is at most 1.5 times the plain write.
+// The aim is at most 1.5 times the plain write. BM_TwoFormattedWrites is
+// the same block through two fprintf calls, for reference.
+//
+// BM_FormatOnly is the formatting part of that alone.
 //
 // BM_FoldedRepeat sends one message a million times to a reporter that folds
 // repeats: the first is printed, the rest are counted. The aim is under
@@ -15,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -28,28 +32,45 @@ const GLuint id = 1;
 const GLenum severity = GL_DEBUG_SEVERITY_HIGH;
 const char* const text = "GL_INVALID_ENUM in glEnable(0xffffffff)";
 
-std::FILE* nullStream()
+// The argument is the stream's buffer: 0 leaves it to the C library (the
+// device's block size, 4 KiB, as a file gets), 65536 is a buffer of 64 KiB,
+// where the write calls no longer weigh in the figures.
+std::FILE* nullStream(const benchmark::State& state)
 {
+    static char buffer[1 << 16];
     std::FILE* f = std::fopen("/dev/null", "w");
-    if (f != nullptr)
-        std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+    if (f != nullptr && state.range(0) != 0)
+        std::setvbuf(f, buffer, _IOFBF, std::min<std::size_t>(sizeof buffer, state.range(0)));
     return f;
 }
 
 void BM_Fwrite(benchmark::State& state)
 {
-    std::FILE* out = nullStream();
+    std::FILE* out = nullStream(state);
     const std::string bytes = formatDebugMessage({source, type, id, severity, text});
     for (auto _ : state)
         benchmark::DoNotOptimize(std::fwrite(bytes.data(), 1, bytes.size(), out));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
     std::fclose(out);
 }
-BENCHMARK(BM_Fwrite);
+BENCHMARK(BM_Fwrite)->Arg(0)->Arg(65536);
+
+// The formatting alone, into a buffer kept between calls: what the reporter
+// adds to the write.
+void BM_FormatOnly(benchmark::State& state)
+{
+    std::string out;
+    for (auto _ : state) {
+        out.clear();
+        appendDebugBlock(out, source, type, id, severity, text);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_FormatOnly);
 
 void BM_ReporterPrint(benchmark::State& state)
 {
-    std::FILE* out = nullStream();
+    std::FILE* out = nullStream(state);
     DebugReporter reporter(out);
     const std::string bytes = formatDebugMessage({source, type, id, severity, text});
     for (auto _ : state)
@@ -58,7 +79,23 @@ void BM_ReporterPrint(benchmark::State& state)
     reporter.flush();
     std::fclose(out);
 }
-BENCHMARK(BM_ReporterPrint);
+BENCHMARK(BM_ReporterPrint)->Arg(0)->Arg(65536);
+
+// The same block as two printf-style writes (a separator line, then one
+// format with the five values), the way a reporter is commonly written: the
+// reference for what the one prepared write saves.
+void BM_TwoFormattedWrites(benchmark::State& state)
+{
+    std::FILE* out = nullStream(state);
+    for (auto _ : state) {
+        std::fprintf(out, "%s\n", "-----------------------------------------------------------------------------------");
+        std::fprintf(out, "Error:\n\tSource: %s\n\tType: %s\n\tId: %d\n\tSeverity: %s\n\tMessage: %s\n",
+                     debugSourceName(source), debugTypeName(type), static_cast<int>(id), debugSeverityName(severity),
+                     text);
+    }
+    std::fclose(out);
+}
+BENCHMARK(BM_TwoFormattedWrites)->Arg(0)->Arg(65536);
 
 void BM_FoldedRepeat(benchmark::State& state)
 {
