@@ -470,6 +470,9 @@ bool ShaderProgram::loadProgram(const char* vertexFile, const char* fragmentFile
         fragment = open(fragmentFile, "fragment");
 
     const bool built = loadProgramFromBuffers(vertex ? &*vertex : nullptr, fragment ? &*fragment : nullptr);
+    labelWithFile(program, std::string(vertexFile != nullptr ? vertexFile : "") +
+                               (vertexFile != nullptr && fragmentFile != nullptr ? " + " : "") +
+                               (fragmentFile != nullptr ? fragmentFile : ""));
     // A fragment file that was asked for and is not there fails the build,
     // whatever the link said; a missing vertex file does not.
     if (fragmentFile != nullptr && !fragment)

@@ -11,6 +11,7 @@
 
 #include "GlHarness.h"
 #include "MemoryStream.h"
+#include "ScratchDir.h"
 
 #include <gtest/gtest-spi.h>
 
@@ -311,6 +312,15 @@ TEST_F(DebugOutputOnDriver, LabelsReadBack)
     const std::string file = VERGLAS_TEST_DATA_DIR "/shaders/triangle.glsl";
     ASSERT_TRUE(program.loadComposite(file)) << program.getLog();
     EXPECT_EQ(objectLabel(GL_PROGRAM, program.getProgram()), file);
+    const std::string vertex = VERGLAS_TEST_DATA_DIR "/shaders/triangle.vert";
+    const std::string fragment = VERGLAS_TEST_DATA_DIR "/shaders/triangle.frag";
+    ShaderProgram pair;
+    ASSERT_TRUE(pair.loadProgram(vertex.c_str(), fragment.c_str())) << pair.getLog();
+    EXPECT_EQ(objectLabel(GL_PROGRAM, pair.getProgram()), vertex + " + " + fragment);
+    // Built from text in memory, a program has no file to be named after.
+    ShaderProgram fromText;
+    ASSERT_TRUE(fromText.loadCompositeFromString(readFile(file))) << fromText.getLog();
+    EXPECT_EQ(objectLabel(GL_PROGRAM, fromText.getProgram()), "");
 
     BufferObject buffer;
     ASSERT_TRUE(buffer.create());
