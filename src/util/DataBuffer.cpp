@@ -9,39 +9,11 @@
 #include <new>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace verglas {
-
-namespace {
-
-// First byte equal to `t` in [p, end), or end. Most lines are short, so the
-// first 64 bytes are searched inline, 16 at a time, which saves the call and
-// set-up of memchr; memchr takes over for longer runs. Only whole blocks
-// inside [p, end) are loaded, so nothing past the bytes is read.
-const uint8_t* findByte(const uint8_t* p, const uint8_t* end, uint8_t t)
-{
-#if defined(__SSE2__)
-    const __m128i needle = _mm_set1_epi8(static_cast<char>(t));
-    for (int block = 0; block < 4 && end - p >= 16; ++block) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, needle));
-        if (mask != 0)
-            return p + __builtin_ctz(static_cast<unsigned>(mask));
-        p += 16;
-    }
-#endif
-    const void* hit = std::memchr(p, t, static_cast<size_t>(end - p));
-    return hit != nullptr ? static_cast<const uint8_t*>(hit) : end;
-}
-
-} // namespace
 
 DataBuffer::DataBuffer(const void* bytes, int32_t byteCount)
     : data(static_cast<const uint8_t*>(bytes)), length(bytes != nullptr ? byteCount : 0)
@@ -196,31 +168,6 @@ int32_t DataBuffer::getBytes(void* dest, int32_t count)
     std::memcpy(dest, data + pos, static_cast<size_t>(count));
     pos += count;
     return count;
-}
-
-bool DataBuffer::getString(std::string& str, char terminator)
-{
-    if (pos >= length)
-        return false;
-
-    // One bulk search and one copy per line instead of a byte-at-a-time
-    // append; the result is the same as walking the bytes one by one.
-    const uint8_t* start = data + pos;
-    const uint8_t* stop = findByte(start, data + length, static_cast<uint8_t>(terminator));
-    const auto run = static_cast<size_t>(stop - start);
-
-    // clear + append reuses the string's capacity and skips the overlap
-    // handling of a general assign (str is never the storage being read).
-    str.clear();
-    str.append(reinterpret_cast<const char*>(start), run);
-    pos += static_cast<int32_t>(run);
-
-    if (pos < length) {
-        ++pos; // past the terminator
-        if (terminator == '\r' && pos < length && data[pos] == '\n')
-            ++pos;
-    }
-    return true;
 }
 
 bool DataBuffer::saveToFile(const char* name) const

@@ -1,8 +1,111 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The line search and copy of DataBuffer::getString, inline because a caller
+// reads line after line: for lines of a few dozen bytes the call, memchr's
+// set-up and std::string's out-of-line append cost as much as the copy.
+namespace verglas {
+namespace detail {
+
+// First byte equal to `t` in [p, end), or end. The first 32 bytes are
+// searched in one step with one branch (most lines end there), the next 32
+// sixteen at a time; memchr takes over for longer runs. Only whole blocks
+// inside [p, end) are loaded, so nothing past the bytes is read.
+inline const uint8_t* findByte(const uint8_t* p, const uint8_t* end, uint8_t t)
+{
+#if defined(__SSE2__)
+    const __m128i needle = _mm_set1_epi8(static_cast<char>(t));
+    auto hits = [needle](const uint8_t* q) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, needle))));
+    };
+    if (end - p >= 32) {
+        const uint64_t mask = hits(p) | hits(p + 16) << 16;
+        if (mask != 0)
+            return p + __builtin_ctzll(mask);
+        p += 32;
+    }
+    for (int block = 0; block < 2 && end - p >= 16; ++block, p += 16) {
+        const uint64_t mask = hits(p);
+        if (mask != 0)
+            return p + __builtin_ctzll(mask);
+    }
+#endif
+    const void* hit = std::memchr(p, t, static_cast<size_t>(end - p));
+    return hit != nullptr ? static_cast<const uint8_t*>(hit) : end;
+}
+
+// Copies n bytes. Runs of up to 64 bytes are copied inline by overlapping
+// moves of one width (the first and the last bytes), cheaper than the call
+// to memcpy that a copy of unknown length otherwise is. Every move stays
+// inside [src, src + n) and [dst, dst + n).
+inline void copyBytes(char* dst, const char* src, size_t n)
+{
+    auto move = [](char* d, const char* s, auto word) {
+        std::memcpy(&word, s, sizeof word);
+        std::memcpy(d, &word, sizeof word);
+    };
+    if (n <= 16) {
+        if (n >= 8) {
+            move(dst, src, uint64_t());
+            move(dst + n - 8, src + n - 8, uint64_t());
+        } else if (n >= 4) {
+            move(dst, src, uint32_t());
+            move(dst + n - 4, src + n - 4, uint32_t());
+        } else if (n != 0) {
+            dst[0] = src[0];
+            dst[n / 2] = src[n / 2];
+            dst[n - 1] = src[n - 1];
+        }
+        return;
+    }
+#if defined(__SSE2__)
+    auto move16 = [](char* d, const char* s) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+    };
+    if (n <= 32) {
+        move16(dst, src);
+        move16(dst + n - 16, src + n - 16);
+        return;
+    }
+    if (n <= 64) {
+        move16(dst, src);
+        move16(dst + 16, src + 16);
+        move16(dst + n - 32, src + n - 32);
+        move16(dst + n - 16, src + n - 16);
+        return;
+    }
+#endif
+    std::memcpy(dst, src, n);
+}
+
+// Sets `str` to the `count` bytes at `bytes`. A line no longer than the
+// string is copied over the characters it holds, then the string is cut to
+// length (erase() to the end only sets the length, inline; resize() is a
+// call into the standard library); a longer one needs the string to grow,
+// which only the library's assign can do in one call.
+inline void copyOver(std::string& str, const uint8_t* bytes, size_t count)
+{
+    const auto* text = reinterpret_cast<const char*>(bytes);
+    if (count <= str.size()) {
+        copyBytes(&str[0], text, count);
+        str.erase(count);
+    } else {
+        str.assign(text, count);
+    }
+}
+
+} // namespace detail
+} // namespace verglas
 
 #pragma GCC visibility push(default)
 namespace verglas {
@@ -101,7 +204,7 @@ public:
     // line whether or not a terminator ends it, but a terminator at the very
     // end makes no empty line after it. Returns false, leaving `str` as it
     // was, when already at the end. `str` must not be the storage of the
-    // bytes being read.
+    // bytes being read. Inline, below the class.
     bool getString(std::string& str, char terminator);
 
     // Writes all the bytes, whatever the read position, to the file `name`
@@ -124,6 +227,33 @@ private:
     // Set only when the buffer owns its bytes; then data == ownedBlock.get().
     std::unique_ptr<uint8_t[]> ownedBlock;
 };
+
+inline bool DataBuffer::getString(std::string& str, char terminator)
+{
+    // Members read once and the position stored before the copy: the
+    // copy's byte stores may alias them, so the compiler would read them
+    // again after it.
+    const uint8_t* const bytes = data;
+    const int32_t end = length;
+    int32_t at = pos;
+    if (at >= end)
+        return false;
+
+    // One bulk search and one copy per line; the result is the same as
+    // walking the bytes one by one.
+    const uint8_t* start = bytes + at;
+    const uint8_t* stop = detail::findByte(start, bytes + end, static_cast<uint8_t>(terminator));
+    const auto run = static_cast<size_t>(stop - start);
+    at += static_cast<int32_t>(run);
+    if (at < end) {
+        ++at; // past the terminator
+        if (terminator == '\r' && at < end && bytes[at] == '\n')
+            ++at;
+    }
+    pos = at;
+    detail::copyOver(str, start, run);
+    return true;
+}
 
 } // namespace verglas
 #pragma GCC visibility pop

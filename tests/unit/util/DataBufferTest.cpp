@@ -193,16 +193,27 @@ TEST(DataBufferGetStringBulk, AgreesWithTheByteAtATimeRule)
 }
 
 // The search looks at whole blocks of bytes before handing long runs to
-// memchr: lines of every length around the block sizes, starting at the
-// front or after another line, ended by a terminator or by the end of the
-// bytes, must all read as the byte-at-a-time rule reads them.
+// memchr, and the copy moves short lines in words of a width chosen by the
+// length, over the string's old characters when the line is no longer than
+// the one before: lines of every length around the block and word sizes,
+// longer or shorter than the line before them, starting at the front or
+// after another line, ended by a terminator or by the end of the bytes, must
+// all read as the byte-at-a-time rule reads them.
 TEST(DataBufferGetStringBulk, LinesAroundSearchBlockSizes)
 {
-    const size_t lengths[] = {0, 1, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 79, 80, 127, 128, 1000};
+    const size_t lengths[] = {0, 1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 79, 80,
+        127, 128, 1000};
+    // No two neighbouring bytes alike, so a move from the wrong offset shows.
+    auto run = [](size_t n, char first) {
+        std::string bytes(n, ' ');
+        for (size_t i = 0; i < n; ++i)
+            bytes[i] = static_cast<char>(first + i % 23);
+        return bytes;
+    };
     for (size_t first : lengths) {
         for (size_t second : lengths) {
             for (bool endsInTerminator : {true, false}) {
-                std::string text = std::string(first, 'x') + '\n' + std::string(second, 'y');
+                std::string text = run(first, 'a') + '\n' + run(second, 'A');
                 if (endsInTerminator)
                     text += '\n';
 
