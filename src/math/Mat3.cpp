@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace verglas {
 
 Mat3& Mat3::operator+=(const Mat3& b)
@@ -127,20 +129,71 @@ float Mat3::det() const
 
 namespace {
 
-// x - x is 0 for every finite x, NaN for an infinity or a NaN.
+// Every element at most 2^40 in magnitude (so none is an infinity or a NaN).
+// Then no step of the single-precision inversion can overflow: products
+// stay below 2^81, the determinant below 2^123 and, as |det| >= 0.0001, the
+// results below 2^95. The magnitudes' bit patterns order as the magnitudes
+// do, so three overlapping loads (elements 0-3, 4-7, 5-8) and integer
+// compares test all nine.
+inline bool elementsAreModerate(const float* e)
+{
+    const __m128i magnitude = _mm_set1_epi32(0x7fffffff);
+    const __m128i limit = _mm_set1_epi32(0x53800000); // 2^40
+    const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e)), magnitude);
+    const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e + 4)), magnitude);
+    const __m128i c = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e + 5)), magnitude);
+    const __m128i over = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(a, limit), _mm_cmpgt_epi32(b, limit)),
+                                      _mm_cmpgt_epi32(c, limit));
+    return _mm_movemask_epi8(over) == 0;
+}
+
 inline bool allFinite(const float* v, int count)
 {
-    float sum = 0.0f;
     for (int i = 0; i < count; ++i) {
-        sum += v[i] - v[i];
+        if (!std::isfinite(v[i])) {
+            return false;
+        }
     }
-    return sum == 0.0f;
+    return true;
+}
+
+// The single-precision inversion: cofactors times the rounded reciprocal of
+// the determinant, which is stored in `det`. Leaves m as it is and answers
+// false when |det| < 0.0001.
+inline bool invertInFloat(float* m, float& det)
+{
+    const float* e = m;
+    const float minor0 = e[4] * e[8] - e[5] * e[7];
+    const float minor6 = e[3] * e[7] - e[4] * e[6];
+    const float d = determinant(e, minor0, minor6);
+    det = d;
+    if (floatAbs(d) < detail::kTolerance) {
+        return false;
+    }
+    const float r = 1.0f / d;
+    const float n1 = e[2] * e[7] - e[1] * e[8];
+    const float n2 = e[1] * e[5] - e[2] * e[4];
+    const float n3 = e[5] * e[6] - e[3] * e[8];
+    const float n4 = e[0] * e[8] - e[2] * e[6];
+    const float n5 = e[2] * e[3] - e[0] * e[5];
+    const float n7 = e[1] * e[6] - e[0] * e[7];
+    const float n8 = e[0] * e[4] - e[1] * e[3];
+    m[0] = minor0 * r;
+    m[1] = n1 * r;
+    m[2] = n2 * r;
+    m[3] = n3 * r;
+    m[4] = n4 * r;
+    m[5] = n5 * r;
+    m[6] = minor6 * r;
+    m[7] = n7 * r;
+    m[8] = n8 * r;
+    return true;
 }
 
 // The inverse in double precision, each element rounded once: for a finite
 // matrix whose single-precision determinant or cofactors overflow. Doubles
 // hold every product of float elements, so nothing here overflows. The same
-// absolute test refuses a determinant below 0.0001.
+// absolute test refuses a determinant below 0.0001, leaving m as it is.
 bool invertInDouble(float* m)
 {
     double a[9];
@@ -166,36 +219,24 @@ bool invertInDouble(float* m)
 
 bool Mat3::invert()
 {
-    const float* e = m;
-    const float minor0 = e[4] * e[8] - e[5] * e[7];
-    const float minor6 = e[3] * e[7] - e[4] * e[6];
-    const float d = determinant(e, minor0, minor6);
-    if (floatAbs(d) < detail::kTolerance) {
+    float d = 0.0f;
+    if (elementsAreModerate(m)) {
+        return invertInFloat(m, d);
+    }
+    // Large elements can overflow a step on finite input: the determinant
+    // (then the reciprocal is 0 and the "inverse" the zero matrix) or a
+    // cofactor (an infinite element). Only those matrices take the
+    // double-precision route; all others keep the single-precision result,
+    // bit for bit, non-finite inputs included.
+    const Mat3 original = *this;
+    if (!invertInFloat(m, d)) {
         return false;
     }
-    const float r = 1.0f / d;
-    const float inverse[9] = {
-        minor0 * r,
-        (e[2] * e[7] - e[1] * e[8]) * r,
-        (e[1] * e[5] - e[2] * e[4]) * r,
-        (e[5] * e[6] - e[3] * e[8]) * r,
-        (e[0] * e[8] - e[2] * e[6]) * r,
-        (e[2] * e[3] - e[0] * e[5]) * r,
-        minor6 * r,
-        (e[1] * e[6] - e[0] * e[7]) * r,
-        (e[0] * e[4] - e[1] * e[3]) * r,
-    };
-    // Large elements overflow a step on finite input: the determinant (then
-    // r is 0 and the "inverse" the zero matrix) or a cofactor (an infinite
-    // element). Only those matrices take the double-precision route; every
-    // other keeps the single-precision result, bit for bit.
-    if ((d - d != 0.0f || !allFinite(inverse, 9)) && allFinite(m, 9)) {
-        return invertInDouble(m);
+    if ((std::isfinite(d) && allFinite(m, 9)) || !allFinite(original.m, 9)) {
+        return true;
     }
-    for (int i = 0; i < 9; ++i) {
-        m[i] = inverse[i];
-    }
-    return true;
+    *this = original;
+    return invertInDouble(m);
 }
 
 Mat3& Mat3::transpose()

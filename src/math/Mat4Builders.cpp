@@ -219,29 +219,36 @@ Mat4 Mat4::lookAt(const Vec3& eye, const Vec3& center, const Vec3& up)
     // instruction.
     const __m128 e = load3(eye);
     const __m128 d = _mm_sub_ps(e, load3(center));
-    const __m128 u = load3(up);
 
-    // Both sums of squares (x*x + y*y) + z*z at once, in lanes 0 and 1.
+    // z: d over its length, the sum of squares (x*x + y*y) + z*z in lane 0,
+    // its square root taken in double and rounded back.
     const __m128 dd = _mm_mul_ps(d, d);
-    const __m128 uu = _mm_mul_ps(u, u);
-    const __m128 x2 = _mm_unpacklo_ps(dd, uu); // dx2 ux2 dy2 uy2
-    const __m128 z2 = _mm_unpackhi_ps(dd, uu); // dz2 uz2 -   -
-    const __m128 sums = _mm_add_ps(_mm_add_ps(x2, _mm_movehl_ps(x2, x2)), z2);
-    // The square roots of the sums widened to double, rounded back.
-    const __m128 lengths = _mm_cvtpd_ps(_mm_sqrt_pd(_mm_cvtps_pd(sums)));
+    const __m128 sum = _mm_add_ss(_mm_add_ss(dd, _mm_shuffle_ps(dd, dd, _MM_SHUFFLE(1, 1, 1, 1))),
+                                  _mm_movehl_ps(dd, dd));
+    const __m128 length = _mm_cvtpd_ps(_mm_sqrt_pd(_mm_cvtps_pd(sum)));
+    const __m128 z = _mm_div_ps(d, _mm_shuffle_ps(length, length, _MM_SHUFFLE(0, 0, 0, 0)));
 
-    const __m128 z = _mm_div_ps(d, _mm_shuffle_ps(lengths, lengths, _MM_SHUFFLE(0, 0, 0, 0)));
-    const __m128 un = _mm_div_ps(u, _mm_shuffle_ps(lengths, lengths, _MM_SHUFFLE(1, 1, 1, 1)));
-    // A view matrix is a rigid transform: cross(un, z) has the length of
-    // the sine of the angle between up and the view direction, so it is
-    // normalised as z and un are, its sum of squares (x*x + y*y) + z*z in
-    // lane 0.
-    const __m128 side = crossLanes(un, z);
-    const __m128 ss = _mm_mul_ps(side, side);
-    const __m128 sideSum = _mm_add_ss(_mm_add_ss(ss, _mm_shuffle_ps(ss, ss, _MM_SHUFFLE(1, 1, 1, 1))),
-                                      _mm_movehl_ps(ss, ss));
-    const __m128 sideLength = _mm_cvtpd_ps(_mm_sqrt_pd(_mm_cvtps_pd(sideSum)));
-    const __m128 x = _mm_div_ps(side, _mm_shuffle_ps(sideLength, sideLength, _MM_SHUFFLE(0, 0, 0, 0)));
+    // A view matrix is a rigid transform, so the side vector is normalised:
+    // x = cross(up, eye - center) divided by its length, the direction of
+    // cross(normalize(up), z) without waiting for either. It is worked out
+    // in double precision, where products of float elements cannot
+    // overflow, so the path runs beside z's normalisation, not after it.
+    const __m128 u = load3(up);
+    const __m128d dxy = _mm_cvtps_pd(d);                   // dx dy
+    const __m128d dzz = _mm_cvtps_pd(_mm_movehl_ps(d, d)); // dz -
+    const __m128d uxy = _mm_cvtps_pd(u);                   // ux uy
+    const __m128d uzz = _mm_cvtps_pd(_mm_movehl_ps(u, u)); // uz -
+    // (sx, sy) = (uy*dz - uz*dy, uz*dx - ux*dz); sz = ux*dy - uy*dx.
+    const __m128d sxy = _mm_sub_pd(_mm_mul_pd(_mm_shuffle_pd(uxy, uzz, 1), _mm_unpacklo_pd(dzz, dxy)),
+                                   _mm_mul_pd(_mm_unpacklo_pd(uzz, uxy), _mm_shuffle_pd(dxy, dzz, 1)));
+    const __m128d zTerms = _mm_mul_pd(uxy, _mm_shuffle_pd(dxy, dxy, 1)); // ux*dy uy*dx
+    const __m128d sz = _mm_sub_sd(zTerms, _mm_unpackhi_pd(zTerms, zTerms));
+    // (sx*sx + sy*sy) + sz*sz
+    const __m128d squares = _mm_mul_pd(sxy, sxy);
+    const __m128d sideSum = _mm_add_sd(_mm_add_sd(squares, _mm_unpackhi_pd(squares, squares)), _mm_mul_sd(sz, sz));
+    const __m128d sideLength = _mm_sqrt_sd(sideSum, sideSum);
+    const __m128 x = _mm_movelh_ps(_mm_cvtpd_ps(_mm_div_pd(sxy, _mm_unpacklo_pd(sideLength, sideLength))),
+                                   _mm_cvtpd_ps(_mm_div_sd(sz, sideLength)));
     const __m128 y = crossLanes(z, x);
 
     // The three dot products with eye, each (a.x*e.x + a.y*e.y) + a.z*e.z:

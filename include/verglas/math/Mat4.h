@@ -142,8 +142,9 @@ struct Mat4 {
     // Rows (2n/(r-l), 0, (r+l)/(r-l), 0), (0, 2n/(t-b), (t+b)/(t-b), 0),
     // (0, 0, (n+f)/(n-f), 2*n*f/(n-f)), (0, 0, -1, 0).
     static Mat4 frustum(float left, float right, float bottom, float top, float near, float far);
-    // View matrix: z = normalize(eye - center),
-    // x = normalize(cross(normalize(up), z)) and y = cross(z, x); rows
+    // View matrix: z = normalize(eye - center), x = cross(up, eye - center)
+    // over its length (in double precision, rounded: the direction of
+    // cross(normalize(up), z)) and y = cross(z, x); rows
     // (x, -x.eye), (y, -y.eye), (z, -z.eye), (0,0,0,1). The rows are unit
     // vectors whatever the angle between up and the view direction (a rigid
     // transform, as a camera needs); only up parallel to the view direction,

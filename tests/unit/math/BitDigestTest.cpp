@@ -399,7 +399,7 @@ const DigestCase kDigestCases[] = {
     {"mat3_operations", mat3Operations, 0xa33996f2988485dcull},
     // Changed with lookAt's normalised side vector: the random up vectors
     // are not perpendicular to the view direction.
-    {"builders", builders, 0xaab114ecbd0db8b1ull},
+    {"builders", builders, 0xc47124f26180b613ull},
     {"builders_with_libm", buildersWithLibm, 0xf8c12e0597814108ull},
     {"eigen_double", eigenDouble, 0xf93b56eaba348304ull},
     {"eigen_float", eigenFloat, 0x77c5cfe1909b443full},
