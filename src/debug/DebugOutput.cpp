@@ -59,6 +59,11 @@ const char* debugApiName(DebugApi api)
 
 DebugOutput::DebugOutput(DebugSink& sink, DebugApi api) : api_(api)
 {
+    // An entry point the loader did not resolve (no context yet, or an API
+    // asked for that the context lacks) is no installation at all.
+    if ((api_ == DebugApi::core && glDebugMessageCallback == nullptr) ||
+        (api_ == DebugApi::arb && glDebugMessageCallbackARB == nullptr))
+        api_ = DebugApi::none;
     if (api_ == DebugApi::none)
         return;
     const bool arb = api_ == DebugApi::arb;

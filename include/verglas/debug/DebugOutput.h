@@ -54,8 +54,9 @@ const char* debugApiName(DebugApi api);
 // lifetime and puts back what was there before (callback, user parameter,
 // the synchronous and output switches; the driver's filter, when the sink
 // had one, goes back to the GL's initial state). On the core path GL_DEBUG_OUTPUT is switched on, which a
-// context made without the debug flag has off. With DebugApi::none it does
-// nothing. Not copyable or movable: the GL holds its address.
+// context made without the debug flag has off. With DebugApi::none, or an
+// entry point the loader did not resolve, it does nothing (api() says none).
+// Not copyable or movable: the GL holds its address.
 class DebugOutput {
 public:
     explicit DebugOutput(DebugSink& sink, DebugApi api = availableDebugApi());
