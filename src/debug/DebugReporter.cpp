@@ -4,7 +4,7 @@
 
 #include "StackTrace.h"
 
-#include <cstring>
+#include <string>
 
 namespace verglas {
 
@@ -13,11 +13,6 @@ namespace {
 // Enough for the error's caller and a few of its callers, after the GL's own
 // frames.
 constexpr int stackFrames = 24;
-
-void appendNumber(std::string& out, std::uint64_t n)
-{
-    out += std::to_string(n);
-}
 
 } // namespace
 
@@ -135,7 +130,7 @@ void DebugReporter::printRepeats()
     if (repeats_ == 0)
         return;
     buffer_.assign("(the previous message repeated ");
-    appendNumber(buffer_, repeats_);
+    buffer_ += std::to_string(repeats_);
     buffer_ += repeats_ == 1 ? " more time)\n" : " more times)\n";
     std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
     repeats_ = 0;
@@ -146,11 +141,11 @@ void DebugReporter::printDropped(const RateKey& key, RateState& state)
     if (state.dropped == 0)
         return;
     buffer_.assign("(");
-    appendNumber(buffer_, state.dropped);
+    buffer_ += std::to_string(state.dropped);
     buffer_ += state.dropped == 1 ? " message of id " : " messages of id ";
     buffer_ += std::to_string(static_cast<int>(key.id));
     buffer_ += " dropped by the rate limit of ";
-    appendNumber(buffer_, options_.maxPerSecond);
+    buffer_ += std::to_string(options_.maxPerSecond);
     buffer_ += " per second)\n";
     std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
     state.dropped = 0;
