@@ -1,8 +1,9 @@
 // The start-up cost of a headless GL context: HeadlessContext (EGL
 // surfaceless, GLEW loaded, version checked) beside the bare EGL calls that
-// make the same context, and the whole shadercheck command on a file that
-// needs no compile (process start, context, exit), which is what a user
-// waits for before the first shader is built.
+// make the same context, in this process; and, as whole processes from exec
+// to exit, the shadercheck command on a file that needs no compile (what a
+// user waits for before the first shader is built) beside this program
+// started to make only the bare EGL context.
 //
 // No context is held between iterations: the surfaceless display is
 // initialised and terminated in each one (the driver is loaded each time),
@@ -77,16 +78,12 @@ void BM_BareEglContext(benchmark::State& state)
 }
 BENCHMARK(BM_BareEglContext)->Unit(benchmark::kMillisecond);
 
-#ifdef SHADERCHECK_PATH
-// The command from exec to exit on a composite file with no stage (one
-// warning, no GL compile), so the figure is the command's start-up.
-void BM_ShadercheckStartup(benchmark::State& state)
+constexpr const char* kBareEglProcessFlag = "--bare-egl-process";
+
+// Runs `program` with `argument` to its end per iteration, its standard
+// output discarded; it must exit with status 0.
+void spawnEachIteration(benchmark::State& state, std::string program, std::string argument)
 {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("verglas-startup-" + std::to_string(getpid()) + ".glsl");
-    std::ofstream(file) << "--notes\nnothing to build\n";
-    std::string program = SHADERCHECK_PATH;
-    std::string argument = file.string();
     char* argv[] = {program.data(), argument.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -96,17 +93,45 @@ void BM_ShadercheckStartup(benchmark::State& state)
         int status = 0;
         if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0 || waitpid(pid, &status, 0) != pid ||
             !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("shadercheck did not run to a clean end");
+            state.SkipWithError((program + " did not run to a clean end").c_str());
             break;
         }
     }
     posix_spawn_file_actions_destroy(&actions);
+}
+
+void BM_BareEglProcess(benchmark::State& state)
+{
+    spawnEachIteration(state, "/proc/self/exe", kBareEglProcessFlag);
+}
+BENCHMARK(BM_BareEglProcess)->Unit(benchmark::kMillisecond);
+
+#ifdef SHADERCHECK_PATH
+// The command on a composite file with no stage (one warning, no GL
+// compile), so the figure is the command's start-up.
+void BM_ShadercheckProcess(benchmark::State& state)
+{
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("verglas-startup-" + std::to_string(getpid()) + ".glsl");
+    std::ofstream(file) << "--notes\nnothing to build\n";
+    spawnEachIteration(state, SHADERCHECK_PATH, file.string());
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
 }
-BENCHMARK(BM_ShadercheckStartup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShadercheckProcess)->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The child of BM_BareEglProcess.
+    if (argc == 2 && std::string(argv[1]) == kBareEglProcessFlag)
+        return bareEglContext() ? 0 : 1;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

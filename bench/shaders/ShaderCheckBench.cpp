@@ -11,7 +11,9 @@
 // counters are the medians: bare_ms (the bare GL build of the set), the
 // per-pair difference overhead_ms / overhead_pct (everything the checker
 // adds, the file reads included) and mapping_ms / mapping_pct (parsing,
-// lint and mapping only).
+// lint and mapping only). They are the process's CPU time (every thread of
+// the driver included), which other work on a busy machine does not
+// stretch as it stretches the wall-clock time.
 //
 // The driver's shader cache would turn the builds after the first into
 // cache lookups (and hide warnings), so it is off, as in the command.
@@ -25,9 +27,9 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -212,16 +214,20 @@ BENCHMARK(BM_MappingAndParsingCheckSet)->Unit(benchmark::kMicrosecond);
 
 void BM_CheckOverhead(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
     const CapturedSet captured;
     std::vector<double> bare;
     std::vector<double> difference;
     std::vector<double> mapping;
     bool bareFirst = true;
-    auto timed = [](auto&& work) {
-        const auto start = Clock::now();
+    auto cpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
+    };
+    auto timed = [&](auto&& work) {
+        const double start = cpuMs();
         work();
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        return cpuMs() - start;
     };
     for (auto _ : state) {
         double bareMs = 0;
