@@ -169,4 +169,15 @@ TEST(ShadercheckCache, AWarningShowsOnTwoConsecutiveRuns)
     }
 }
 
+// Without any GL: the GL vendor library of EGL pointed at nothing (GLVND
+// reads that variable), and no display for GLX.
+TEST(ShadercheckNoContext, SaysWhyForEachPlatformAndExitsWithTwo)
+{
+    const CommandRun run = runShadercheck({"clean.glsl"}, {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "shadercheck: no OpenGL 3.3 context (EGL surfaceless: the EGL library has no surfaceless "
+                       "platform (EGL_MESA_platform_surfaceless); GLX: DISPLAY is not set)\n");
+}
+
 } // namespace
