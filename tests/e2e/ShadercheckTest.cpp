@@ -73,6 +73,16 @@ const CommandCase kCommandCases[] = {
      "broken.vert:6:20: error: `size' undeclared\n"
      "shadercheck: 1 file checked, 1 failed: 2 errors, 0 warnings\n",
      ""},
+    // Each stage compiled as its own type, in the framework's stage order
+    // (geometry before the tessellation stages), each error on its line.
+    {"errors_in_the_geometry_and_tessellation_stages", {"stages.glsl"}, 1,
+     "stages.glsl:19:45: error: `emitted' undeclared\n"
+     "stages.glsl:19:45: error: value of type int cannot be assigned to variable of type error\n"
+     "stages.glsl:10:38: error: `level' undeclared\n"
+     "stages.glsl:14:52: error: `weight' undeclared\n"
+     "stages.glsl:14:29: error: operands to arithmetic operators must be numeric\n"
+     "shadercheck: 1 file checked, 1 failed: 5 errors, 0 warnings\n",
+     ""},
     // Both stages compile; the link error is about the file as a whole.
     {"link_error", {"unlinked.glsl"}, 1,
      "unlinked.glsl: error: vertex shader output `shade' declared as type `vec3', but fragment shader input "
