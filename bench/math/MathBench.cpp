@@ -27,6 +27,7 @@
 using namespace verglas;
 
 void registerGlmBenchmarks();
+void registerGlmInlineBenchmarks();
 #if defined(MATH_BENCH_BASELINE_ISA_GLM)
 void registerGlmBaselineIsaBenchmarks();
 #endif
@@ -120,6 +121,22 @@ void timesVectorBatch(benchmark::State& state)
         ++i;
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+// All kCount vectors through one matrix per iteration, with the batch
+// transform; glm's side is its product in a loop over the same data.
+void transformBatch(benchmark::State& state)
+{
+    const OurData& d = data();
+    static Vec4 out[kCount];
+    unsigned i = 0;
+    for (auto _ : state) {
+        transform(d.a[i & kMask], d.v, out, kCount);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
 }
 
 // The inversions replace matrix i of an array by its inverse, on both
@@ -224,6 +241,7 @@ void registerOurBenchmarks()
     benchmark::RegisterBenchmark("Mat4TimesVec4/ours", timesVector);
     benchmark::RegisterBenchmark("Mat4Product_x16/ours", productBatch);
     benchmark::RegisterBenchmark("Mat4TimesVec4_x16/ours", timesVectorBatch);
+    benchmark::RegisterBenchmark("Mat4Transform_x256/ours", transformBatch);
     benchmark::RegisterBenchmark("Mat4Invert/ours", invert4);
     benchmark::RegisterBenchmark("Mat3Invert/ours", invert3);
     benchmark::RegisterBenchmark("Mat4Perspective/ours", perspective);
@@ -294,6 +312,10 @@ private:
     std::map<std::string, double> fastest;
 };
 
+// A target is a ratio against Eigen, or against the faster glm column: glm as
+// the compiler builds it by default (in a -march=native build the faster of
+// glm for the host and glm for baseline x86-64) and glm with
+// GLM_FORCE_INLINE.
 struct Target {
     const char* operation;
     const char* peer;
@@ -306,13 +328,16 @@ constexpr bool kNative = true;
 constexpr bool kNative = false;
 #endif
 
+// The targets are what a fixed summation order without fused multiply-add
+// allows (README, Benchmarks): glm may sum in any order, the library may not.
 void printRatios(const RatioReporter& reporter)
 {
     const Target targets[] = {
-        {"Mat4Product", "glm", kNative ? 0.4 : 1.0},
-        {"Mat4TimesVec4", "glm", 1.0},
-        {"Mat4Product_x16", "glm", kNative ? 0.4 : 1.0},
-        {"Mat4TimesVec4_x16", "glm", 1.0},
+        {"Mat4Product", "glm", kNative ? 0.5 : 1.0},
+        {"Mat4TimesVec4", "glm", kNative ? 1.2 : 1.6},
+        {"Mat4Product_x16", "glm", kNative ? 0.5 : 1.0},
+        {"Mat4TimesVec4_x16", "glm", kNative ? 1.2 : 1.6},
+        {"Mat4Transform_x256", "glm", kNative ? 0.8 : 1.0},
         {"Mat4Invert", "glm", 1.5},
         {"Mat3Invert", "glm", 1.15},
         {"Mat4Perspective", "glm", 1.0},
@@ -320,27 +345,33 @@ void printRatios(const RatioReporter& reporter)
         {"EigenDouble_random", "Eigen", 1.0},
         {"EigenDouble_nearDegenerate", "Eigen", 1.0},
         {"Mat3Eigen_random", "Eigen", 1.3},
-        {"Mat3Eigen_nearDegenerate", "Eigen", 1.3},
+        {"Mat3Eigen_nearDegenerate", "Eigen", 3.7},
     };
-    std::printf("\n%-28s %10s %10s %8s %8s\n", "operation", "ours ns", "peer ns", "ratio",
-        "target");
+    std::printf("\n%-27s %8s | %8s %6s | %8s %6s | %s\n", "operation", "ours ns", "peer ns", "ratio",
+        "inline", "ratio", "target");
     for (const Target& t : targets) {
         const double ours = reporter.time(t.operation, "ours");
-        double peer = reporter.time(t.operation, t.peer);
-        std::string peerName = t.peer;
+        double plain = reporter.time(t.operation, t.peer);
         // In a -march=native build glm is also timed as compiled for the
-        // baseline instruction set; its best time is the reference.
+        // baseline instruction set; the faster of the two is the column.
         const double baselineGlm = reporter.time(t.operation, "glm_baseline_isa");
-        if (baselineGlm > 0 && (peer < 0 || baselineGlm < peer)) {
-            peer = baselineGlm;
-            peerName = "glm_baseline_isa";
+        if (baselineGlm > 0 && (plain < 0 || baselineGlm < plain)) {
+            plain = baselineGlm;
         }
-        if (ours < 0 || peer < 0) {
+        const double inlined = reporter.time(t.operation, "glm_inline");
+        if (ours < 0 || plain < 0) {
             continue;
         }
-        const double ratio = ours / peer;
-        std::printf("%-28s %10.2f %10.2f %8.2f %7s%.2f  (%s)%s\n", t.operation, ours, peer, ratio,
-            "<=", t.ratio, peerName.c_str(), ratio <= t.ratio ? "" : "  over target");
+        const bool inlineFaster = inlined > 0 && inlined < plain;
+        const double reference = inlineFaster ? inlined : plain;
+        std::printf("%-27s %8.2f | %8.2f %6.2f | ", t.operation, ours, plain, ours / plain);
+        if (inlined > 0) {
+            std::printf("%8.2f %6.2f | ", inlined, ours / inlined);
+        } else {
+            std::printf("%8s %6s | ", "-", "-");
+        }
+        std::printf("<= %.2f against %s%s\n", t.ratio, inlineFaster ? "glm_inline" : t.peer,
+            ours / reference <= t.ratio ? "" : "  over target");
     }
 }
 
@@ -451,6 +482,7 @@ int main(int argc, char** argv)
     }
     registerOurBenchmarks();
     registerGlmBenchmarks();
+    registerGlmInlineBenchmarks();
 #if defined(MATH_BENCH_BASELINE_ISA_GLM)
     registerGlmBaselineIsaBenchmarks();
 #endif

@@ -3,6 +3,9 @@
 #include "MathInternal.h"
 
 #include <emmintrin.h>
+#if defined(__AVX__)
+#include <immintrin.h>
+#endif
 
 namespace verglas {
 
@@ -287,5 +290,86 @@ bool Mat4::invert()
     return true;
 }
 
+// --- Many vectors through one matrix ------------------------------------------
+//
+// Lane i of every result is ((m(i,0)*x + m(i,1)*y) + m(i,2)*z) + m(i,3)*w, the
+// order of operator*: with the matrix turned into its columns once, each
+// vector costs four broadcasts, four multiplies and three adds, with no
+// transpose of its products. Products and sums are the same IEEE operations
+// on the same operands as the per-vector product (multiplication and addition
+// commute bit for bit), so the bits are the same. The library is built
+// without contraction or fast-math, so nothing fuses or reorders them.
+
+namespace {
+
+struct Columns {
+    __m128 c0, c1, c2, c3;
+};
+
+Columns columnsOf(const Mat4& m)
+{
+    Columns c{_mm_loadu_ps(m.m + 0), _mm_loadu_ps(m.m + 4), _mm_loadu_ps(m.m + 8), _mm_loadu_ps(m.m + 12)};
+    _MM_TRANSPOSE4_PS(c.c0, c.c1, c.c2, c.c3);
+    return c;
+}
+
+// pshufd rather than shufps: it writes a register other than its source, so
+// the four broadcasts of a vector need no register copies.
+template <int Lane>
+inline __m128 splat(__m128 v)
+{
+    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(Lane, Lane, Lane, Lane)));
+}
+
+// ((c0*x + c1*y) + c2*z) + c3*w, lane by lane.
+inline __m128 timesColumns(const Columns& c, __m128 v)
+{
+    __m128 s = _mm_add_ps(_mm_mul_ps(c.c0, splat<0>(v)), _mm_mul_ps(c.c1, splat<1>(v)));
+    s = _mm_add_ps(s, _mm_mul_ps(c.c2, splat<2>(v)));
+    return _mm_add_ps(s, _mm_mul_ps(c.c3, splat<3>(v)));
+}
+
+} // namespace
+
+void transform(const Mat4& m, const Vec4* in, Vec4* out, size_t n)
+{
+    const Columns c = columnsOf(m);
+    const auto* src = reinterpret_cast<const float*>(in);
+    auto* dst = reinterpret_cast<float*>(out);
+    size_t k = 0;
+#if defined(__AVX__)
+    // Two vectors per instruction, one in each 128-bit half.
+    const __m256 c0 = _mm256_set_m128(c.c0, c.c0);
+    const __m256 c1 = _mm256_set_m128(c.c1, c.c1);
+    const __m256 c2 = _mm256_set_m128(c.c2, c.c2);
+    const __m256 c3 = _mm256_set_m128(c.c3, c.c3);
+    for (; k + 2 <= n; k += 2) {
+        const __m256 v = _mm256_loadu_ps(src + 4 * k);
+        __m256 s = _mm256_add_ps(_mm256_mul_ps(c0, _mm256_permute_ps(v, 0x00)),
+            _mm256_mul_ps(c1, _mm256_permute_ps(v, 0x55)));
+        s = _mm256_add_ps(s, _mm256_mul_ps(c2, _mm256_permute_ps(v, 0xAA)));
+        s = _mm256_add_ps(s, _mm256_mul_ps(c3, _mm256_permute_ps(v, 0xFF)));
+        _mm256_storeu_ps(dst + 4 * k, s);
+    }
+#endif
+    for (; k < n; ++k) {
+        _mm_storeu_ps(dst + 4 * k, timesColumns(c, _mm_loadu_ps(src + 4 * k)));
+    }
+}
+
+void transform(const Mat4& m, const Vec3* in, Vec3* out, size_t n)
+{
+    // As points, w = 1: m(i,3)*1 is m(i,3) exactly, so column 3 is added as
+    // it stands. Lane 3 (row 3) is computed and dropped.
+    const Columns c = columnsOf(m);
+    for (size_t k = 0; k < n; ++k) {
+        const __m128 v = detail::load3(in[k]);
+        __m128 s = _mm_add_ps(_mm_mul_ps(c.c0, splat<0>(v)), _mm_mul_ps(c.c1, splat<1>(v)));
+        s = _mm_add_ps(s, _mm_mul_ps(c.c2, splat<2>(v)));
+        s = _mm_add_ps(s, c.c3);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&out[k].x), s);
+        _mm_store_ss(&out[k].z, _mm_movehl_ps(s, s));
+    }
+}
 
 } // namespace verglas

@@ -179,13 +179,6 @@ Mat4 Mat4::frustum(float left, float right, float bottom, float top, float near,
 
 namespace {
 
-// (v.x, v.y, v.z, 0) without reading past the twelve bytes of v.
-inline __m128 load3(const Vec3& v)
-{
-    const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v.x));
-    return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
-}
-
 // (a.y, a.z, a.x, -) and (a.z, a.x, a.y, -)
 inline __m128 yzx(__m128 a)
 {
@@ -217,8 +210,8 @@ Mat4 Mat4::lookAt(const Vec3& eye, const Vec3& center, const Vec3& up)
 {
     // The vector operations of the header's formula, several per
     // instruction.
-    const __m128 e = load3(eye);
-    const __m128 d = _mm_sub_ps(e, load3(center));
+    const __m128 e = detail::load3(eye);
+    const __m128 d = _mm_sub_ps(e, detail::load3(center));
 
     // z: d over its length, the sum of squares (x*x + y*y) + z*z in lane 0,
     // its square root taken in double and rounded back.
@@ -233,7 +226,7 @@ Mat4 Mat4::lookAt(const Vec3& eye, const Vec3& center, const Vec3& up)
     // cross(normalize(up), z) without waiting for either. It is worked out
     // in double precision, where products of float elements cannot
     // overflow, so the path runs beside z's normalisation, not after it.
-    const __m128 u = load3(up);
+    const __m128 u = detail::load3(up);
     const __m128d dxy = _mm_cvtps_pd(d);                   // dx dy
     const __m128d dzz = _mm_cvtps_pd(_mm_movehl_ps(d, d)); // dz -
     const __m128d uxy = _mm_cvtps_pd(u);                   // ux uy

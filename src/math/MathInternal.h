@@ -8,6 +8,8 @@
 
 #include <cfloat>
 
+#include <emmintrin.h>
+
 namespace verglas {
 
 #if defined(__FAST_MATH__)
@@ -18,6 +20,13 @@ namespace verglas {
 #endif
 
 namespace detail {
+
+// (v.x, v.y, v.z, 0) without reading past the twelve bytes of v.
+inline __m128 load3(const Vec3& v)
+{
+    const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v.x));
+    return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
+}
 
 inline Vec3 difference(const Vec3& a, const Vec3& b)
 {

@@ -4,6 +4,7 @@
 #include <verglas/math/detail/Mat4Kernels.h>
 #include <verglas/math/Vec.h>
 
+#include <cstddef>
 #include <type_traits>
 
 #pragma GCC visibility push(default)
@@ -187,6 +188,13 @@ inline Vec3 operator*(const Mat4& m, const Vec3& v)
     detail::multiply4x4Vector(r, m.m, v.x, v.y, v.z, 1.0f, 3);
     return Vec3(r[0], r[1], r[2]);
 }
+
+// Many vectors through one matrix: out[k] = m * in[k] for k < n, the same
+// bits as the products above one at a time (the matrix is turned into
+// columns once instead of each product transposing its row sums). `out` may
+// be `in` itself; otherwise the two arrays must not overlap.
+void transform(const Mat4& m, const Vec4* in, Vec4* out, size_t n);
+void transform(const Mat4& m, const Vec3* in, Vec3* out, size_t n);
 
 // Exact element comparison (-0 equals 0, NaN equals nothing).
 bool operator==(const Mat4& a, const Mat4& b);

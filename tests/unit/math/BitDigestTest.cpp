@@ -161,6 +161,28 @@ uint64_t mat4Products()
     return d.value();
 }
 
+uint64_t mat4Transforms()
+{
+    Inputs in(212);
+    Digest d;
+    Vec4 vectors[7];
+    Vec3 points[7];
+    for (int i = 0; i < kRounds / 4; ++i) {
+        const Mat4 m = in.mat4();
+        for (int k = 0; k < 7; ++k) {
+            vectors[k] = in.vec4();
+            points[k] = in.vec3();
+        }
+        transform(m, vectors, vectors, 7);
+        transform(m, points, points, 7);
+        for (int k = 0; k < 7; ++k) {
+            d.add(vectors[k]);
+            d.add(points[k]);
+        }
+    }
+    return d.value();
+}
+
 uint64_t mat4Arithmetic()
 {
     Inputs in(303);
@@ -391,6 +413,7 @@ TEST_P(BitDigest, MatchesThePlainBuild)
 const DigestCase kDigestCases[] = {
     {"vector_operations", vectorOperations, 0x4d636f69b6740184ull},
     {"mat4_products", mat4Products, 0x73c370c5de0e44ddull},
+    {"mat4_transforms", mat4Transforms, 0x01dcc28d2ef8efc0ull},
     {"mat4_arithmetic", mat4Arithmetic, 0xd3e440b8cf211b56ull},
     {"mat4_inversion", mat4Inversion, 0xd3660b3d6629ac6full},
     // Changed with the double-precision route of Mat3::invert: only the
