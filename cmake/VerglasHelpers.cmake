@@ -266,6 +266,10 @@ function(verglas_add_test name)
     target_compile_definitions(${target} PRIVATE
         VERGLAS_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
     verglas_warnings(${target})
+    # A test program is compiled far more often than it runs: -O1 with line
+    # tables only (still enough for sanitizer reports and stack traces) halves
+    # the suite's build. The libraries under test keep the build type's flags.
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
     set(props LABELS "${T_LABEL}")
     if(T_ENVIRONMENT)
         list(JOIN T_ENVIRONMENT "\\;" envs)

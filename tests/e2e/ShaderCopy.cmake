@@ -28,11 +28,14 @@ build_program()
 expect_copy_of_source("after the copy was deleted")
 
 # What an edit of the source looks like to the build: a copy that differs
-# and is older than its source.
+# and is older than its source. Make compares the files' times, so the copy is
+# dated back; Ninja judges an output by the time it logged when it built it,
+# so the source's time moves too (never its bytes).
 file(WRITE "${COPY}" "an older shader\n")
 execute_process(COMMAND touch -d "2000-01-01 00:00:00" "${COPY}" RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "cannot date ${COPY} back")
 endif()
+file(TOUCH_NOCREATE "${SOURCE}")
 build_program()
 expect_copy_of_source("after the source changed")
