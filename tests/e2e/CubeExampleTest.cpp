@@ -16,6 +16,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -321,6 +322,13 @@ protected:
     }
 
     Picture capture() { return window.capture(dir.file("capture.ppm")); }
+    // The first frame has come when the middle of the window is cube.
+    Picture captureDrawn()
+    {
+        return window.captureWhen(
+            dir.file("capture.ppm"), [](const Picture& p) { return !isBackground(p.at(p.width / 2, p.height / 2)); },
+            runSeconds);
+    }
 
     ChildProcess process;
     WindowDriver window{server};
@@ -330,7 +338,7 @@ protected:
 TEST_F(CubeWindow, TurnsTheLitCubeOnTheClearColourUntilQ)
 {
     open();
-    const Picture first = capture();
+    const Picture first = captureDrawn();
     ASSERT_EQ(first.width, width);
     ASSERT_EQ(first.height, height);
     EXPECT_TRUE(isBackground(first.at(2, 2)));
@@ -386,9 +394,13 @@ INSTANTIATE_TEST_SUITE_P(Ways, CubeWindowEnding, ::testing::ValuesIn(endings),
 TEST_F(CubeWindow, AResizedWindowKeepsTheCubeInTheMiddleAtASizeSetByTheHeight)
 {
     open({"--angle", "0"}); // face on: the picture is symmetric left to right
-    const Box before = cubeBox(capture());
+    const Box before = cubeBox(captureDrawn());
     window.resize(800, 400);
-    const Picture wide = capture();
+    // Redrawn once the cube stands in the middle of the new size.
+    const Picture wide = window.captureWhen(
+        dir.file("capture.ppm"),
+        [](const Picture& p) { return p.width == 800 && p.height == 400 && std::abs(cubeBox(p).centreX() - 400.0) <= 1.0; },
+        runSeconds);
     ASSERT_EQ(wide.width, 800);
     ASSERT_EQ(wide.height, 400);
     const Box after = cubeBox(wide);

@@ -8,6 +8,7 @@
 #include "ScratchDir.h"
 #include "WindowDriver.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,10 @@ public:
     void requestClose() { window.requestClose(); }
     void resize(int width, int height) { window.resize(width, height); }
     Picture capture() { return window.capture(workDir->file("capture.ppm")); }
+    Picture captureWhen(const std::function<bool(const Picture&)>& ready, double seconds)
+    {
+        return window.captureWhen(workDir->file("capture.ppm"), ready, seconds);
+    }
 
     bool isRunning();
 

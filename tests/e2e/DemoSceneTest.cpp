@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <sys/stat.h>
@@ -108,10 +109,27 @@ Box nonBlackBox(const Picture& picture)
     return box;
 }
 
+// The first frame has come when the window shows more than its black
+// background; after a resize, when the triangle stands in the middle of the
+// new size.
+bool drawn(const Picture& picture)
+{
+    return nonBlackBox(picture).right >= 0;
+}
+
+std::function<bool(const Picture&)> redrawnAt(int width, int height)
+{
+    return [width, height](const Picture& p) {
+        const Box box = nonBlackBox(p);
+        return p.width == width && p.height == height && box.right >= 0 &&
+               std::abs((box.left + box.right) / 2.0 - width / 2.0) <= 2;
+    };
+}
+
 TEST_F(Demo, DrawsTheTriangleRedLowerLeftGreenTopBlueLowerRightOnBlack)
 {
     launch();
-    const Picture picture = demo.capture();
+    const Picture picture = demo.captureWhen(drawn, startSeconds);
     EXPECT_EQ(picture.width, 500);
     EXPECT_EQ(picture.height, 500);
     expectTriangle(picture);
@@ -122,9 +140,9 @@ TEST_F(Demo, DrawsTheTriangleRedLowerLeftGreenTopBlueLowerRightOnBlack)
 TEST_F(Demo, AWiderWindowKeepsTheTrianglesHeightAndShape)
 {
     launch();
-    const Box square = nonBlackBox(demo.capture());
+    const Box square = nonBlackBox(demo.captureWhen(drawn, startSeconds));
     demo.resize(800, 400);
-    const Picture wide = demo.capture();
+    const Picture wide = demo.captureWhen(redrawnAt(800, 400), startSeconds);
     ASSERT_EQ(wide.width, 800);
     ASSERT_EQ(wide.height, 400);
     expectTriangle(wide);

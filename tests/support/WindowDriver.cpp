@@ -123,6 +123,18 @@ void WindowDriver::resize(int width, int height)
     pause(0.5);
 }
 
+Picture WindowDriver::captureWhen(const std::string& ppmFile, const std::function<bool(const Picture&)>& ready,
+                                  double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    Picture picture = capture(ppmFile);
+    while (!(picture.width > 0 && ready(picture)) && std::chrono::steady_clock::now() < deadline) {
+        pause(0.05);
+        picture = capture(ppmFile);
+    }
+    return picture;
+}
+
 Picture WindowDriver::capture(const std::string& ppmFile)
 {
     std::string why;

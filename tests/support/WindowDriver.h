@@ -7,6 +7,7 @@
 #include "ChildProcess.h"
 #include "Picture.h"
 
+#include <functional>
 #include <string>
 
 // Xlib's own declarations, so that this header does not drag Xlib's macros
@@ -44,6 +45,14 @@ public:
     // What the window shows; empty when it cannot be captured. `ppmFile`
     // holds the capture on the way.
     Picture capture(const std::string& ppmFile);
+
+    // The program draws on its own event loop's time, which a loaded machine
+    // can delay well past a window's mapping or resizing: captures until
+    // `ready` holds for what the window shows, or `seconds` have passed, and
+    // returns the last capture either way (so the test's own checks then say
+    // what is wrong with it).
+    Picture captureWhen(const std::string& ppmFile, const std::function<bool(const Picture&)>& ready,
+                        double seconds);
 
 private:
     const XServer& server;
