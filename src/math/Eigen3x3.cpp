@@ -143,6 +143,40 @@ inline void accumulate(Matrix& v, Vector& d)
     }
 }
 
+// householder<1> followed by accumulate<0>, in closed form, when that gives
+// the same bits: the step for row 1 reduces a one-element vector, d[0], and
+// the general code then works only with +-1, 2 and exact multiples of v[0][0].
+// With F the sign of d[0] and x = v[0][0] it computes d[0] / |d[0]| = F,
+// h = F*F = 1, g = -F (sqrt(1), sign flipped when F > 0), e[1] = |d[0]|*g =
+// -d[0], h = 1 - F*g = 2 and the vector element d[0] = F - g = 2F; the
+// transformation then forms 2F*x, its half F*x, 2x, x/2 and F*x - (x/2)*(2F)
+// = +0, so v[0][0] ends as x - (+-0 +-0) = x; the accumulation gives v[0][1]
+// / 2 = F and 1 - 2F*F = -1. Every one of those operations is exact when d[0]
+// is finite and not zero and x is a normal double well away from overflow
+// and underflow (x = -0 with F < 0 would end as +0, so zero is excluded
+// too); then the general code is skipped, saving three divisions and a
+// square root. Returns false, doing nothing, otherwise.
+inline bool shortcutOrder1(Matrix& v, Vector& d, Vector& e)
+{
+    const double lead = d[0];
+    const double x = v[0][0];
+    const double ax = std::fabs(x);
+    if (!(std::isfinite(lead) && lead != 0.0 && ax >= 0x1p-1000 && ax <= 0x1p+1000)) {
+        return false;
+    }
+    // householder<1>
+    e[1] = -lead;
+    e[0] = 0.0;
+    d[1] = 2.0;
+    v[1][0] = 0.0;
+    // accumulate<0> (v[0][1] was 2F, v[0][0] and d[0] were x)
+    v[2][0] = x;
+    v[0][0] = -1.0;
+    d[0] = lead > 0 ? 1.0 : -1.0;
+    v[0][1] = 0.0;
+    return true;
+}
+
 inline void tridiagonalize(Matrix& v, Vector& d, Vector& e)
 {
 #pragma GCC unroll 3
@@ -150,8 +184,17 @@ inline void tridiagonalize(Matrix& v, Vector& d, Vector& e)
         d[j] = v[kN - 1][j];
     }
     householder<2>(v, d, e);
-    householder<1>(v, d, e);
-    accumulate<0>(v, d);
+    // The unit tests build this file once more with the shortcut off: the
+    // general path is the reference it is held to, bit for bit.
+#if defined(VERGLAS_EIGEN_NO_SHORTCUT)
+    constexpr bool shortcut = false;
+#else
+    constexpr bool shortcut = true;
+#endif
+    if (!(shortcut && shortcutOrder1(v, d, e))) {
+        householder<1>(v, d, e);
+        accumulate<0>(v, d);
+    }
     accumulate<1>(v, d);
 #pragma GCC unroll 3
     for (int j = 0; j < kN; ++j) {

@@ -352,4 +352,66 @@ TEST(EigenTest, PowerOfTwoScalesInsideTheSafeRangeAreExact)
     }
 }
 
+// ---------------------------------------------------------------------------
+// The order-1 shortcut against the general path
+
+} // namespace
+
+// The same source built without the shortcut (tests/unit/math/CMakeLists.txt).
+namespace verglas_general {
+void eigenDecomposition(const double a[3][3], double v[3][3], double d[3]);
+} // namespace verglas_general
+
+namespace {
+
+bool sameDouble(double a, double b)
+{
+    return (std::isnan(a) && std::isnan(b)) || bitsOf(a) == bitsOf(b);
+}
+
+// An element of one of the kinds that reach both sides of the shortcut's
+// test and its edges: ordinary values, small integers and zeros (exact and
+// cancelling steps), exponents from far below to far above the scaling
+// range and the shortcut's bounds, and now and then an infinity or a NaN.
+double anyElement(Random& rng)
+{
+    const int kind = rng.below(100);
+    if (kind < 40)
+        return rng.uniformDouble(-10, 10);
+    if (kind < 60)
+        return static_cast<double>(rng.below(5) - 2);
+    if (kind < 65)
+        return rng.below(2) ? 0.0 : -0.0;
+    if (kind < 97)
+        return std::ldexp(rng.uniformDouble(-1, 1), rng.below(2200) - 1100);
+    const double specials[] = {std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+    return specials[rng.below(3)];
+}
+
+TEST(EigenTest, ShortcutGivesTheGeneralPathsBits)
+{
+    Random rng(43);
+    for (int n = 0; n < 300000; ++n) {
+        double a[3][3];
+        // One scale for the whole matrix now and then, so that every element
+        // is tiny or huge together, as the scaling sees such matrices.
+        const int shared = rng.below(4) == 0 ? rng.below(2100) - 1050 : 0;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j <= i; ++j) {
+                a[i][j] = a[j][i] = std::ldexp(anyElement(rng), shared);
+            }
+        }
+        double v[3][3], d[3], gv[3][3], gd[3];
+        eigenDecomposition(a, v, d);
+        verglas_general::eigenDecomposition(a, gv, gd);
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_TRUE(sameDouble(d[k], gd[k])) << "matrix " << n << ", value " << k;
+            for (int i = 0; i < 3; ++i) {
+                ASSERT_TRUE(sameDouble(v[i][k], gv[i][k])) << "matrix " << n << ", vector " << k;
+            }
+        }
+    }
+}
+
 } // namespace
