@@ -35,7 +35,10 @@ demo_packages=(cmake make g++ libc6-dev freeglut3-dev libglew-dev libgl-dev libe
 # ... and what the test suite adds: the second compiler and its sanitizer and
 # fuzzer runtime, GoogleTest, Google Benchmark, the benchmark peers, XTEST,
 # pkg-config (a consumer test builds from the installed verglas.pc files).
-test_packages=("${demo_packages[@]}" clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
+# llvm brings llvm-symbolizer: without it the sanitizer runtime warns on
+# standard error whenever it symbolizes a stack (leak suppressions do) and its
+# reports carry no file and line.
+test_packages=("${demo_packages[@]}" clang libclang-rt-14-dev llvm libgtest-dev libbenchmark-dev
                libglm-dev libeigen3-dev libxtst-dev pkgconf)
 
 # configure DIR [cmake options...]
