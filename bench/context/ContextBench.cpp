@@ -8,6 +8,8 @@
 // No context is held between iterations: the surfaceless display is
 // initialised and terminated in each one (the driver is loaded each time),
 // as in a fresh process.
+#include "BenchSupport.h"
+
 #include <verglas/context/HeadlessContext.h>
 
 #include <EGL/egl.h>
@@ -128,10 +130,5 @@ int main(int argc, char** argv)
     // The child of BM_BareEglProcess.
     if (argc == 2 && std::string(argv[1]) == kBareEglProcessFlag)
         return bareEglContext() ? 0 : 1;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::runBenchmarks(argc, argv);
 }

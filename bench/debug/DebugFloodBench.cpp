@@ -2,9 +2,9 @@
 // (Mesa's llvmpipe here) into a folding reporter, against the same flood
 // with no callback installed: the difference is what the callback and the
 // folding add to each message. The counters give what the reporter wrote.
-#include <verglas/debug/DebugReporter.h>
+#include "GlBench.h"
 
-#include <verglas/context/HeadlessContext.h>
+#include <verglas/debug/DebugReporter.h>
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
@@ -55,15 +55,5 @@ int main(int argc, char** argv)
 {
     HeadlessContextOptions options;
     options.debug = true;
-    HeadlessContext context(options);
-    if (!context) {
-        std::fprintf(stderr, "debug flood benchmark: %s\n", context.failure().c_str());
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::runOnHeadlessContext(argc, argv, "debug flood benchmark", options);
 }

@@ -17,19 +17,16 @@
 //
 // The driver's shader cache would turn the builds after the first into
 // cache lookups (and hide warnings), so it is off, as in the command.
+#include "BenchSupport.h"
 #include "CheckSet.h"
+#include "GlBench.h"
 #include "ShaderCheck.h"
-
-#include <verglas/context/HeadlessContext.h>
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -39,10 +36,6 @@ using namespace verglas;
 
 namespace {
 
-const GLenum kStageTypes[compositeStageCount] = {
-    GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER, GL_TESS_CONTROL_SHADER, GL_TESS_EVALUATION_SHADER,
-};
-
 // The fifty files on disk, in a folder of this run.
 struct CheckSetFiles {
     std::filesystem::path dir;
@@ -50,7 +43,7 @@ struct CheckSetFiles {
     std::vector<std::string> texts;
     // Each file's stage sources, cut out once, as a program without the
     // checker would hold them.
-    std::vector<std::array<std::string, compositeStageCount>> sources;
+    std::vector<benchsupport::StageSources> sources;
 
     CheckSetFiles()
     {
@@ -63,7 +56,7 @@ struct CheckSetFiles {
             paths.push_back((dir / ("shader" + std::to_string(i) + ".glsl")).string());
             std::ofstream(paths.back(), std::ios::binary) << texts[i];
             const shadercheck::PreparedFile file = shadercheck::prepare(paths.back(), texts[i]);
-            std::array<std::string, compositeStageCount> split;
+            benchsupport::StageSources split;
             for (std::size_t s = 0; s < compositeStageCount; ++s)
                 split[s] = std::string(file.source(static_cast<CompositeStage>(s)));
             sources.push_back(std::move(split));
@@ -85,66 +78,11 @@ const CheckSetFiles& checkSet()
     return files;
 }
 
-std::string infoLog(GLuint object, bool isProgram)
-{
-    GLint length = 0;
-    if (isProgram)
-        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
-    else
-        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
-    if (length < 1)
-        return {};
-    std::string text(static_cast<std::size_t>(length), '\0');
-    if (isProgram)
-        glGetProgramInfoLog(object, length, nullptr, text.data());
-    else
-        glGetShaderInfoLog(object, length, nullptr, text.data());
-    return text;
-}
-
-// The bare GL build of one file: source, compile, status and log for each
-// stage, attach, link, status and log.
-bool bareBuild(const std::array<std::string, compositeStageCount>& sources)
-{
-    std::string log;
-    GLuint shaders[compositeStageCount] = {};
-    bool compiled = true;
-    for (std::size_t s = 0; s < compositeStageCount; ++s) {
-        if (sources[s].empty())
-            continue;
-        shaders[s] = glCreateShader(kStageTypes[s]);
-        const GLchar* text = sources[s].data();
-        const auto length = static_cast<GLint>(sources[s].size());
-        glShaderSource(shaders[s], 1, &text, &length);
-        glCompileShader(shaders[s]);
-        GLint status = 0;
-        glGetShaderiv(shaders[s], GL_COMPILE_STATUS, &status);
-        log += infoLog(shaders[s], false);
-        compiled = compiled && status != 0;
-    }
-    GLint linked = 0;
-    if (compiled) {
-        const GLuint program = glCreateProgram();
-        for (GLuint shader : shaders)
-            if (shader != 0)
-                glAttachShader(program, shader);
-        glLinkProgram(program);
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        log += infoLog(program, true);
-        glDeleteProgram(program);
-    }
-    for (GLuint shader : shaders)
-        if (shader != 0)
-            glDeleteShader(shader);
-    benchmark::DoNotOptimize(log);
-    return linked != 0;
-}
-
 bool bareBuildSet()
 {
     bool all = true;
     for (const auto& sources : checkSet().sources)
-        all = bareBuild(sources) && all;
+        all = benchsupport::bareBuild(sources) && all;
     return all;
 }
 
@@ -218,45 +156,20 @@ void BM_CheckOverhead(benchmark::State& state)
     std::vector<double> bare;
     std::vector<double> difference;
     std::vector<double> mapping;
-    bool bareFirst = true;
-    auto cpuMs = [] {
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
-    };
-    auto timed = [&](auto&& work) {
-        const double start = cpuMs();
-        work();
-        return cpuMs() - start;
-    };
+    benchsupport::AlternatingPair<benchsupport::CpuMs> pair;
     for (auto _ : state) {
-        double bareMs = 0;
-        double checkerMs = 0;
-        if (bareFirst) {
-            bareMs = timed(bareBuildSet);
-            checkerMs = timed(checkerBuildSet);
-        } else {
-            checkerMs = timed(checkerBuildSet);
-            bareMs = timed(bareBuildSet);
-        }
-        bareFirst = !bareFirst;
+        const auto [bareMs, checkerMs] = pair.time(bareBuildSet, checkerBuildSet);
         bare.push_back(bareMs);
         difference.push_back(checkerMs - bareMs);
-        mapping.push_back(timed([&] { benchmark::DoNotOptimize(mapSet(captured)); }));
+        mapping.push_back(benchsupport::CpuMs{}([&] { benchmark::DoNotOptimize(mapSet(captured)); }));
     }
-    // Medians: a build that another process slowed down moves a mean,
-    // hardly a median. The difference is taken per pair.
-    auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        const std::size_t n = values.size();
-        return n == 0 ? 0.0 : (n % 2 != 0 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
-    };
-    const double bareMedian = median(bare);
+    // Medians; the difference is taken per pair.
+    const double bareMedian = benchsupport::median(bare);
     state.counters["bare_ms"] = bareMedian;
-    state.counters["overhead_ms"] = median(difference);
-    state.counters["overhead_pct"] = bareMedian > 0 ? 100.0 * median(difference) / bareMedian : 0.0;
-    state.counters["mapping_ms"] = median(mapping);
-    state.counters["mapping_pct"] = bareMedian > 0 ? 100.0 * median(mapping) / bareMedian : 0.0;
+    state.counters["overhead_ms"] = benchsupport::median(difference);
+    state.counters["overhead_pct"] = benchsupport::percentOf(benchsupport::median(difference), bareMedian);
+    state.counters["mapping_ms"] = benchsupport::median(mapping);
+    state.counters["mapping_pct"] = benchsupport::percentOf(benchsupport::median(mapping), bareMedian);
 }
 BENCHMARK(BM_CheckOverhead)->Unit(benchmark::kMillisecond);
 
@@ -265,19 +178,9 @@ BENCHMARK(BM_CheckOverhead)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-    HeadlessContext context{HeadlessContextOptions{}};
-    if (!context) {
-        std::fprintf(stderr, "shader check benchmark: %s\n", context.failure().c_str());
-        return 1;
-    }
     if (checkSet().paths.size() != 50) {
         std::fprintf(stderr, "shader check benchmark: cannot write the fifty files\n");
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::runOnHeadlessContext(argc, argv, "shader check benchmark");
 }

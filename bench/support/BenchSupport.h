@@ -1,0 +1,83 @@
+#pragma once
+// What the benchmark programs share apart from GL: their main function and
+// the timing of a comparison in pairs.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <ctime>
+#include <utility>
+#include <vector>
+
+namespace benchsupport {
+
+// Runs the benchmarks the command line selects, as BENCHMARK_MAIN does: 1
+// for an argument Google Benchmark does not know, else 0.
+int runBenchmarks(int argc, char** argv);
+
+// The median of `values` (0 for none). A run that another process on the
+// machine slowed down moves a mean, hardly a median.
+double median(std::vector<double> values);
+
+// `part` in percent of `whole`; 0 when `whole` is not positive.
+double percentOf(double part, double whole);
+
+// The milliseconds `work` takes by the steady wall clock.
+struct WallMs {
+    template <class Work>
+    double operator()(Work&& work) const
+    {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+};
+
+// The milliseconds of the process's CPU time (every thread's) `work` takes;
+// other work on a busy machine does not stretch it as it stretches the
+// wall-clock time.
+struct CpuMs {
+    template <class Work>
+    double operator()(Work&& work) const
+    {
+        const double start = now();
+        work();
+        return now() - start;
+    }
+    static double now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
+    }
+};
+
+// Times the two sides of a comparison once per call, in an order that
+// alternates from one call to the next, so the driver's and the machine's
+// drift hits both alike. time() gives the two times in the order of its
+// arguments.
+template <class Measure>
+class AlternatingPair {
+public:
+    template <class A, class B>
+    std::pair<double, double> time(A&& a, B&& b)
+    {
+        double aMs = 0;
+        double bMs = 0;
+        if (aFirst_) {
+            aMs = measure_(a);
+            bMs = measure_(b);
+        } else {
+            bMs = measure_(b);
+            aMs = measure_(a);
+        }
+        aFirst_ = !aFirst_;
+        return {aMs, bMs};
+    }
+
+private:
+    Measure measure_;
+    bool aFirst_ = true;
+};
+
+} // namespace benchsupport
