@@ -52,25 +52,10 @@ int differingPixels(const Picture& a, const Picture& b)
     return count;
 }
 
-// The smallest box around the pixels that are not the background.
-struct Box {
-    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-    double centreX() const { return (left + right) / 2.0; }
-    int height() const { return bottom - top + 1; }
-};
-
-Box cubeBox(const Picture& picture)
+// The box around the pixels that are not the background.
+PixelBox cubeBox(const Picture& picture)
 {
-    Box box;
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
-            if (!isBackground(picture.at(x, y))) {
-                box.left = std::min(box.left, x);
-                box.right = std::max(box.right, x);
-                box.top = std::min(box.top, y);
-                box.bottom = std::max(box.bottom, y);
-            }
-    return box;
+    return boxAround(picture, [](const unsigned char* p) { return !isBackground(p); });
 }
 
 int cubePixels(const Picture& picture)
@@ -394,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, CubeWindowEnding, ::testing::ValuesIn(endings),
 TEST_F(CubeWindow, AResizedWindowKeepsTheCubeInTheMiddleAtASizeSetByTheHeight)
 {
     open({"--angle", "0"}); // face on: the picture is symmetric left to right
-    const Box before = cubeBox(captureDrawn());
+    const PixelBox before = cubeBox(captureDrawn());
     window.resize(800, 400);
     // Redrawn once the cube stands in the middle of the new size.
     const Picture wide = window.captureWhen(
@@ -403,7 +388,7 @@ TEST_F(CubeWindow, AResizedWindowKeepsTheCubeInTheMiddleAtASizeSetByTheHeight)
         runSeconds);
     ASSERT_EQ(wide.width, 800);
     ASSERT_EQ(wide.height, 400);
-    const Box after = cubeBox(wide);
+    const PixelBox after = cubeBox(wide);
     EXPECT_NEAR(before.centreX(), width / 2.0, 1.0);
     EXPECT_NEAR(after.centreX(), 400.0, 1.0);
     EXPECT_NEAR(after.height(), before.height() * 400.0 / height, 2.0);

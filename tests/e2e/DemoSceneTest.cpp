@@ -91,22 +91,9 @@ void expectTriangle(const Picture& picture)
         EXPECT_EQ(classify(picture.at(p.x, p.y)), Colour::Black) << "at (" << p.x << ", " << p.y << ")";
 }
 
-struct Box {
-    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-};
-
-Box nonBlackBox(const Picture& picture)
+PixelBox nonBlackBox(const Picture& picture)
 {
-    Box box;
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
-            if (classify(picture.at(x, y)) != Colour::Black) {
-                box.left = std::min(box.left, x);
-                box.right = std::max(box.right, x);
-                box.top = std::min(box.top, y);
-                box.bottom = std::max(box.bottom, y);
-            }
-    return box;
+    return boxAround(picture, [](const unsigned char* p) { return classify(p) != Colour::Black; });
 }
 
 // The first frame has come when the window shows more than its black
@@ -114,15 +101,14 @@ Box nonBlackBox(const Picture& picture)
 // new size.
 bool drawn(const Picture& picture)
 {
-    return nonBlackBox(picture).right >= 0;
+    return !nonBlackBox(picture).empty();
 }
 
 std::function<bool(const Picture&)> redrawnAt(int width, int height)
 {
     return [width, height](const Picture& p) {
-        const Box box = nonBlackBox(p);
-        return p.width == width && p.height == height && box.right >= 0 &&
-               std::abs((box.left + box.right) / 2.0 - width / 2.0) <= 2;
+        const PixelBox box = nonBlackBox(p);
+        return p.width == width && p.height == height && !box.empty() && std::abs(box.centreX() - width / 2.0) <= 2;
     };
 }
 
@@ -140,7 +126,7 @@ TEST_F(Demo, DrawsTheTriangleRedLowerLeftGreenTopBlueLowerRightOnBlack)
 TEST_F(Demo, AWiderWindowKeepsTheTrianglesHeightAndShape)
 {
     launch();
-    const Box square = nonBlackBox(demo.captureWhen(drawn, startSeconds));
+    const PixelBox square = nonBlackBox(demo.captureWhen(drawn, startSeconds));
     demo.resize(800, 400);
     const Picture wide = demo.captureWhen(redrawnAt(800, 400), startSeconds);
     ASSERT_EQ(wide.width, 800);
@@ -149,12 +135,11 @@ TEST_F(Demo, AWiderWindowKeepsTheTrianglesHeightAndShape)
     // In both windows the triangle, two units wide and two high at z = -2,
     // spans sqrt(3)/2 of the window's height both ways: its box stays square
     // (the aspect ratio follows the window) and scales with the height only.
-    const Box box = nonBlackBox(wide);
-    const int width = box.right - box.left + 1, height = box.bottom - box.top + 1;
-    EXPECT_NEAR(width, height, 3);
-    EXPECT_NEAR(height, 400 * std::sqrt(3.0) / 2, 3);
-    EXPECT_NEAR((box.left + box.right) / 2.0, 400, 2);
-    EXPECT_NEAR(square.bottom - square.top + 1, 500 * std::sqrt(3.0) / 2, 3);
+    const PixelBox box = nonBlackBox(wide);
+    EXPECT_NEAR(box.width(), box.height(), 3);
+    EXPECT_NEAR(box.height(), 400 * std::sqrt(3.0) / 2, 3);
+    EXPECT_NEAR(box.centreX(), 400, 2);
+    EXPECT_NEAR(square.height(), 500 * std::sqrt(3.0) / 2, 3);
     demo.pressKey(XK_q);
     EXPECT_EQ(demo.waitForExit(exitSeconds), 0) << demo.standardError();
 }

@@ -4,6 +4,7 @@
 
 #include "ScratchDir.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,33 @@ struct Picture {
     std::vector<unsigned char> rgb;
     const unsigned char* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
 };
+
+// The smallest box around some of a picture's pixels (boxAround), edges
+// included; empty when there are none.
+struct PixelBox {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    bool empty() const { return right < 0; }
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+    double centreX() const { return (left + right) / 2.0; }
+};
+
+// The box around the pixels for which `picked(const unsigned char* rgb)`
+// is true.
+template <class Predicate>
+PixelBox boxAround(const Picture& picture, Predicate picked)
+{
+    PixelBox box;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (picked(picture.at(x, y))) {
+                box.left = std::min(box.left, x);
+                box.right = std::max(box.right, x);
+                box.top = std::min(box.top, y);
+                box.bottom = std::max(box.bottom, y);
+            }
+    return box;
+}
 
 // Runs `command` (a shell command line that writes a binary PPM file to
 // `ppmFile`) and decodes that file. An empty picture (width 0), with the
