@@ -1,5 +1,3 @@
-include(GNUInstallDirs)
-
 # Small helpers shared by every CMakeLists.txt of the project.
 
 include(GNUInstallDirs)
