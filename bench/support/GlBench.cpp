@@ -13,20 +13,16 @@ const GLenum kStageTypes[verglas::compositeStageCount] = {
     GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER, GL_TESS_CONTROL_SHADER, GL_TESS_EVALUATION_SHADER,
 };
 
-std::string infoLog(GLuint object, bool isProgram)
+// The info log of a shader (glGetShaderiv, glGetShaderInfoLog) or a program
+// (glGetProgramiv, glGetProgramInfoLog).
+std::string infoLog(GLuint object, PFNGLGETSHADERIVPROC getIv, PFNGLGETSHADERINFOLOGPROC getLog)
 {
     GLint length = 0;
-    if (isProgram)
-        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
-    else
-        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+    getIv(object, GL_INFO_LOG_LENGTH, &length);
     if (length < 1)
         return {};
     std::string text(static_cast<std::size_t>(length), '\0');
-    if (isProgram)
-        glGetProgramInfoLog(object, length, nullptr, text.data());
-    else
-        glGetShaderInfoLog(object, length, nullptr, text.data());
+    getLog(object, length, nullptr, text.data());
     return text;
 }
 
@@ -57,7 +53,7 @@ bool bareBuild(const StageSources& sources)
         glCompileShader(shaders[s]);
         GLint status = 0;
         glGetShaderiv(shaders[s], GL_COMPILE_STATUS, &status);
-        log += infoLog(shaders[s], false);
+        log += infoLog(shaders[s], glGetShaderiv, glGetShaderInfoLog);
         compiled = compiled && status != 0;
     }
     GLint linked = 0;
@@ -68,7 +64,7 @@ bool bareBuild(const StageSources& sources)
                 glAttachShader(program, shader);
         glLinkProgram(program);
         glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        log += infoLog(program, true);
+        log += infoLog(program, glGetProgramiv, glGetProgramInfoLog);
         glDeleteProgram(program);
     }
     for (GLuint shader : shaders)

@@ -22,28 +22,17 @@ const GLenum stageTypes[compositeStageCount] = {
 
 const char* const stageExtensions[compositeStageCount] = {".vert", ".frag", ".geom", ".tesc", ".tese"};
 
-std::string shaderLog(GLuint shader)
+// The info log of a shader (glGetShaderiv, glGetShaderInfoLog) or a program
+// (glGetProgramiv, glGetProgramInfoLog), cut to what the GL wrote.
+std::string infoLog(GLuint object, PFNGLGETSHADERIVPROC getIv, PFNGLGETSHADERINFOLOGPROC getLog)
 {
     GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    getIv(object, GL_INFO_LOG_LENGTH, &length);
     if (length < 1)
         return {};
     std::string text(static_cast<std::size_t>(length), '\0');
     GLsizei written = 0;
-    glGetShaderInfoLog(shader, length, &written, text.data());
-    text.resize(static_cast<std::size_t>(written));
-    return text;
-}
-
-std::string programLog(GLuint program)
-{
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    if (length < 1)
-        return {};
-    std::string text(static_cast<std::size_t>(length), '\0');
-    GLsizei written = 0;
-    glGetProgramInfoLog(program, length, &written, text.data());
+    getLog(object, length, &written, text.data());
     text.resize(static_cast<std::size_t>(written));
     return text;
 }
@@ -159,7 +148,7 @@ BuildLogs build(const PreparedFile& file)
         glCompileShader(shader);
         GLint status = GL_FALSE;
         glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-        logs.stages.push_back({stage, status == GL_TRUE, shaderLog(shader)});
+        logs.stages.push_back({stage, status == GL_TRUE, infoLog(shader, glGetShaderiv, glGetShaderInfoLog)});
         allCompiled = allCompiled && status == GL_TRUE;
         shaders[i] = shader;
     }
@@ -175,7 +164,7 @@ BuildLogs build(const PreparedFile& file)
         GLint status = GL_FALSE;
         glGetProgramiv(program, GL_LINK_STATUS, &status);
         logs.linked = status == GL_TRUE;
-        logs.linkLog = programLog(program);
+        logs.linkLog = infoLog(program, glGetProgramiv, glGetProgramInfoLog);
         glDeleteProgram(program);
     }
     for (GLuint shader : shaders)

@@ -4,28 +4,30 @@
 
 namespace shadertest {
 
-std::string shaderInfoLog(GLuint shader)
+namespace {
+
+std::string infoLog(GLuint object, PFNGLGETSHADERIVPROC getIv, PFNGLGETSHADERINFOLOGPROC getLog)
 {
     GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    getIv(object, GL_INFO_LOG_LENGTH, &length);
     if (length < 1)
         return {};
     std::string text(static_cast<std::size_t>(length), '\0');
-    glGetShaderInfoLog(shader, length, nullptr, text.data());
+    getLog(object, length, nullptr, text.data());
     text.resize(text.find('\0'));
     return text;
 }
 
+} // namespace
+
+std::string shaderInfoLog(GLuint shader)
+{
+    return infoLog(shader, glGetShaderiv, glGetShaderInfoLog);
+}
+
 std::string programInfoLog(GLuint program)
 {
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    if (length < 1)
-        return {};
-    std::string text(static_cast<std::size_t>(length), '\0');
-    glGetProgramInfoLog(program, length, nullptr, text.data());
-    text.resize(text.find('\0'));
-    return text;
+    return infoLog(program, glGetProgramiv, glGetProgramInfoLog);
 }
 
 std::string shaderSource(GLuint shader)
