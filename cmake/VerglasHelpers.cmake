@@ -233,6 +233,19 @@ Libs.private: ${P_LIBS_PRIVATE}
         COMPONENT development)
 endfunction()
 
+# verglas_add_program(<name> SOURCES ... [LIBS ...])
+# A program of the project's own: the target verglas_<name> (the prefix keeps
+# it from colliding with a parent project's targets) builds the program
+# <name>, linked privately with LIBS, with the project's warnings.
+function(verglas_add_program name)
+    cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+    set(target verglas_${name})
+    add_executable(${target} ${P_SOURCES})
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name})
+    target_link_libraries(${target} PRIVATE ${P_LIBS})
+    verglas_warnings(${target})
+endfunction()
+
 # verglas_add_test(<name> LABEL unit|gl|e2e SOURCES ... [LIBS ...] [ENVIRONMENT ...]
 #                    [PREFIX <text>] [TIMEOUT <seconds>])
 # One GoogleTest executable; every test case becomes a CTest test with the
@@ -249,13 +262,9 @@ function(verglas_add_test name)
     if(NOT T_LABEL)
         message(FATAL_ERROR "verglas_add_test(${name}): LABEL is required")
     endif()
-    # Target names carry the project's prefix so that they cannot collide with
-    # a parent project's; the program keeps the short name.
     set(target verglas_${name})
-    add_executable(${target} ${T_SOURCES})
-    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name})
     # Every test may write scratch files (tests/support/ScratchDir.h).
-    target_link_libraries(${target} PRIVATE ${T_LIBS} verglas_test_files)
+    verglas_add_program(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS} verglas_test_files)
     if(T_LABEL STREQUAL "gl")
         target_link_libraries(${target} PRIVATE verglas_gl_harness)
     else()
@@ -263,7 +272,6 @@ function(verglas_add_test name)
     endif()
     target_compile_definitions(${target} PRIVATE
         VERGLAS_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
-    verglas_warnings(${target})
     # A test program is compiled far more often than it runs: -O1 with line
     # tables only (still enough for sanitizer reports and stack traces) halves
     # the suite's build. The libraries under test keep the build type's flags.
@@ -291,10 +299,7 @@ endfunction()
 function(verglas_add_benchmark name)
     cmake_parse_arguments(B "GL" "" "SOURCES;LIBS" ${ARGN})
     set(target verglas_${name})
-    add_executable(${target} ${B_SOURCES})
-    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name})
-    target_link_libraries(${target} PRIVATE ${B_LIBS} benchmark::benchmark)
-    verglas_warnings(${target})
+    verglas_add_program(${name} SOURCES ${B_SOURCES} LIBS ${B_LIBS} benchmark::benchmark)
     set_property(GLOBAL APPEND PROPERTY VERGLAS_BENCHMARKS "$<TARGET_FILE:${target}>")
     if(VERGLAS_BUILD_TESTS)
         add_test(NAME ${name}.smoke COMMAND ${target} --benchmark_min_time=0.001)
@@ -315,10 +320,7 @@ endfunction()
 function(verglas_add_fuzzer name)
     cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
     set(target verglas_${name})
-    add_executable(${target} ${F_SOURCES})
-    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name})
-    target_link_libraries(${target} PRIVATE ${F_LIBS})
-    verglas_warnings(${target})
+    verglas_add_program(${name} SOURCES ${F_SOURCES} LIBS ${F_LIBS})
     set_property(GLOBAL APPEND PROPERTY VERGLAS_FUZZERS "$<TARGET_FILE:${target}>")
     if(VERGLAS_FUZZ)
         target_link_options(${target} PRIVATE -fsanitize=fuzzer)
