@@ -6,6 +6,7 @@
 // and every run starts in another folder, so the program must find its
 // shader beside itself.
 
+#include "CaseName.h"
 #include "Picture.h"
 #include "ScratchDir.h"
 #include "WindowDriver.h"
@@ -253,7 +254,7 @@ TEST_P(CubeExampleRefusal, EndsWithItsStatusAndSaysWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, CubeExampleRefusal, ::testing::ValuesIn(refusals),
-                         [](const ::testing::TestParamInfo<Refusal>& p) { return std::string(p.param.name); });
+                         caseName<Refusal>);
 
 // The shader is looked for beside the executable; without it, or with a
 // broken one, the program refuses to start.
@@ -289,7 +290,7 @@ TEST_P(CubeExampleShader, MissingOrBrokenBesideTheExecutableEndsWithStatusTwo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CubeExampleShader, ::testing::ValuesIn(shaderCases),
-                         [](const ::testing::TestParamInfo<ShaderCase>& p) { return std::string(p.param.name); });
+                         caseName<ShaderCase>);
 
 // The program as a user runs it: a window that animates until it is told to
 // quit.
@@ -372,7 +373,7 @@ TEST_P(CubeWindowEnding, EndsWithStatusZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CubeWindowEnding, ::testing::ValuesIn(endings),
-                         [](const ::testing::TestParamInfo<Ending>& p) { return std::string(p.param.name); });
+                         caseName<Ending>);
 
 // The projection follows the window: with a vertical field of view the cube's
 // height follows the window's height, and it stays in the middle.

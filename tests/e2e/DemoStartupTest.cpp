@@ -56,7 +56,7 @@ TEST_P(DemoQuitKey, EndsTheProcessWithStatusZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, DemoQuitKey, ::testing::ValuesIn(quitKeys),
-                         [](const ::testing::TestParamInfo<QuitKey>& p) { return std::string(p.param.name); });
+                         caseName<QuitKey>);
 
 TEST_F(Demo, OtherKeysDoNothing)
 {
@@ -154,7 +154,7 @@ TEST_P(DemoRefusal, PrintsOnlyTheReasonAndEndsWithItsStatus)
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DemoRefusal, ::testing::ValuesIn(refusals),
-                         [](const ::testing::TestParamInfo<Refusal>& p) { return std::string(p.param.name); });
+                         caseName<Refusal>);
 
 TEST_F(Demo, WithoutVertexArrayObjectsSaysSoAndGoesOn)
 {

@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "GlHarness.h"
 #include "ScratchDir.h"
 
@@ -49,7 +50,7 @@ TEST_P(GlErrorName, NamesTheCode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, GlErrorName, ::testing::ValuesIn(errorNameCases),
-                         [](const ::testing::TestParamInfo<ErrorNameCase>& p) { return std::string(p.param.name); });
+                         caseName<ErrorNameCase>);
 
 using GlDiagnostics = GlTest;
 
@@ -137,7 +138,7 @@ TEST_P(GlFramebufferStatus, NamesTheStatusOfTheBoundFramebuffer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Framebuffers, GlFramebufferStatus, ::testing::ValuesIn(framebufferCases),
-                         [](const ::testing::TestParamInfo<FramebufferCase>& p) { return std::string(p.param.name); });
+                         caseName<FramebufferCase>);
 
 TEST_F(GlDiagnostics, DefaultFramebufferIsComplete)
 {

@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "GlHarness.h"
 
 #include <verglas/gl/GlQueries.h>
@@ -155,6 +156,6 @@ TEST_P(GlLimit, IsTheGlsValueForItsEnum)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLimits, GlLimit, ::testing::ValuesIn(limitCases),
-                         [](const ::testing::TestParamInfo<LimitCase>& p) { return std::string(p.param.name); });
+                         caseName<LimitCase>);
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <verglas/debug/DebugTesting.h>
 #include <verglas/shaders/ShaderProgram.h>
 
+#include "CaseName.h"
 #include "GlHarness.h"
 #include "MemoryStream.h"
 #include "ScratchDir.h"
@@ -119,7 +120,7 @@ TEST_P(DebugFilterOnDriver, ArbPathDeliversOnlyWhatTheFilterLets)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DebugFilterOnDriver, ::testing::ValuesIn(filterCases),
-                         [](const ::testing::TestParamInfo<FilterCase>& p) { return std::string(p.param.name); });
+                         caseName<FilterCase>);
 
 class DebugOutputOnDriver : public GlTest {
 protected:

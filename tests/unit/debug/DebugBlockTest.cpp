@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseName.h"
 #include "MemoryStream.h"
 
 #include <string>
@@ -111,6 +112,6 @@ TEST(DebugBlock, LongMessageIsPrintedWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, DebugReport, ::testing::ValuesIn(reportCases),
-                         [](const ::testing::TestParamInfo<ReportCase>& p) { return std::string(p.param.name); });
+                         caseName<ReportCase>);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <verglas/util/TgaWriter.h>
 
+#include "CaseName.h"
 #include "ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ TEST_P(TgaHeader, FieldIsLittleEndianWithItsValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, TgaHeader, ::testing::ValuesIn(headerFields),
-                         [](const ::testing::TestParamInfo<HeaderField>& p) { return std::string(p.param.name); });
+                         caseName<HeaderField>);
 
 TEST_F(TgaWriterTest, PixelsFollowTheHeaderAsBlueGreenRedInTheCallersRowOrder)
 {
@@ -166,7 +167,7 @@ TEST_P(TgaRefused, ReturnsFalseAndWritesNoFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, TgaRefused, ::testing::ValuesIn(refusedImages),
-                         [](const ::testing::TestParamInfo<Refused>& p) { return std::string(p.param.name); });
+                         caseName<Refused>);
 
 TEST_F(TgaWriterTest, ANullFileNameIsRefused)
 {
