@@ -55,9 +55,9 @@ INSTANTIATE_TEST_SUITE_P(Mat3, Mat3Invert, ::testing::ValuesIn(kInvertCases),
     caseName<InvertCase>);
 
 // Finite matrices whose single-precision determinant or cofactors overflow:
-// the inverse comes from double precision, rounded (it used to be the zero
-// matrix, or to hold an infinity, with the answer true). Expected: the exact
-// inverse rounded to float, element by element.
+// the inverse comes from double precision, rounded (in single precision it
+// would be the zero matrix, or hold an infinity, with the answer true).
+// Expected: the exact inverse rounded to float, element by element.
 struct LargeInvertCase {
     const char* name;
     Mat3 m;
