@@ -12,11 +12,11 @@
 //
 // Every build step, GL error name and GL info log is appended to the log
 // (the two-file build too), and the caller decides whether to show it
-// (getLog()); clear() keeps it. It is replaced once: when no memory can be had
-// for a long info log, the whole log becomes "ERROR: Could not allocate log
-// buffer" and the earlier text is lost. Nothing is printed, nothing is thrown;
-// operations answer false, null or -1. The log texts are fixed, spelling
-// included ("Link successfull", "tesselation").
+// (getLog()); clear() keeps it. Besides a move, one thing replaces it: when
+// no memory can be had for a long info log, the whole log becomes "ERROR:
+// Could not allocate log buffer" and the earlier text is lost. Nothing is
+// printed, nothing is thrown; operations answer false, null or -1. The log
+// texts are fixed, spelling included ("Link successfull", "tesselation").
 //
 // Ownership. The object owns the program and the shader objects whose ids it
 // holds; clear() and the destructor delete them. Shaders stay attached until
