@@ -275,7 +275,7 @@ template <int L>
 inline void deflate(Matrix& v, Vector& d, Vector& e, double& f, double& tst1)
 {
     // tst1 becomes the larger of itself and the new size, a NaN winning as
-    // in the original.
+    // it does in tql2.
     const double size = std::fabs(d[L]) + std::fabs(e[L]);
     if (size > tst1 || size != size) {
         tst1 = size;
