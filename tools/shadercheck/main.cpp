@@ -130,9 +130,11 @@ int main(int argc, char** argv)
             const std::string line = json ? shadercheck::jsonDiagnostic(d) : verglas::formatDiagnostic(d);
             std::fprintf(stdout, "%s\n", line.c_str());
         }
-        errors += check.errors();
-        warnings += check.warnings();
-        if (check.errors() > 0 || (werror && check.warnings() > 0))
+        const int fileErrors = check.errors();
+        const int fileWarnings = check.warnings();
+        errors += fileErrors;
+        warnings += fileWarnings;
+        if (fileErrors > 0 || (werror && fileWarnings > 0))
             ++failedFiles;
     }
 
