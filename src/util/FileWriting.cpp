@@ -41,16 +41,20 @@ FileReplacement::FileReplacement(const char* name)
     target = name;
 
     struct stat st {};
-    if (::lstat(name, &st) == 0 && S_ISLNK(st.st_mode)) {
+    bool exists = ::lstat(name, &st) == 0;
+    if (exists && S_ISLNK(st.st_mode)) {
         // Replacing the link would turn it into a file; the file it names is
         // what a write through it changes.
         std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(name, nullptr), &std::free);
         if (resolved)
             target = resolved.get();
+        // What lstat saw is the link; what is replaced is the file it names
+        // (none, when the link dangles).
+        exists = ::stat(target.c_str(), &st) == 0;
     }
 
     mode_t mode = 0666; // less the umask, as for any new file
-    if (::stat(target.c_str(), &st) == 0) {
+    if (exists) {
         if (S_ISDIR(st.st_mode))
             return;
         if (!S_ISREG(st.st_mode)) {
