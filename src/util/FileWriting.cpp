@@ -89,7 +89,7 @@ FileReplacement::~FileReplacement()
 
 bool FileReplacement::write(const void* bytes, std::size_t count)
 {
-    if (fd < 0 || failed)
+    if (fd < 0)
         return false;
     const auto* next = static_cast<const uint8_t*>(bytes);
     while (count > 0) {
@@ -97,7 +97,9 @@ bool FileReplacement::write(const void* bytes, std::size_t count)
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
-            failed = true;
+            // Nothing more can make the file whole: it is dropped now, so
+            // that later writes and the commit fail.
+            discard();
             return false;
         }
         next += written;
@@ -108,7 +110,7 @@ bool FileReplacement::write(const void* bytes, std::size_t count)
 
 bool FileReplacement::commit()
 {
-    if (fd < 0 || failed) {
+    if (fd < 0) {
         discard();
         return false;
     }

@@ -32,9 +32,6 @@ public:
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
-    // Whether the file could be opened; every other call fails when not.
-    bool isOpen() const { return fd >= 0; }
-
     // Appends all `count` bytes. A write may take fewer bytes than asked (a
     // signal), so it goes on until everything is written; false when a write
     // fails or takes nothing (a full disk), after which commit() fails too.
@@ -47,8 +44,7 @@ public:
 private:
     void discard();
 
-    int fd = -1;
-    bool failed = false;
+    int fd = -1;           // -1 when it could not be opened or a write failed
     std::string target;    // the file replaced at commit (links resolved)
     std::string temporary; // empty when writing in place
 };
