@@ -448,6 +448,9 @@ const NotRegularCase kNotRegularCases[] = {
      }},
     {"Directory", [](const ScratchDir& dir) { return std::make_pair(dir.path().string(), -1); }},
     {"EndlessDevice", [](const ScratchDir&) { return std::make_pair(std::string("/dev/zero"), -1); }},
+    // Read as if it were a file, /dev/zero ends refused too (at the largest
+    // length), only later; a device that ends would read as an empty file.
+    {"DeviceThatEnds", [](const ScratchDir&) { return std::make_pair(std::string("/dev/null"), -1); }},
 };
 
 class DataBufferNotRegular : public DataBufferFile, public ::testing::WithParamInterface<NotRegularCase> {};
