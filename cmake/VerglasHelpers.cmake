@@ -246,6 +246,26 @@ function(verglas_add_program name)
     verglas_warnings(${target})
 endfunction()
 
+# verglas_copy_beside(<target> <file>)
+# Keeps a copy of <file> (a data file the program reads, such as its shader)
+# in the folder the program <target> is built into, so the build folder is a
+# place to run it from. The copy is a build output of its own with <file> as
+# its dependency: every build that follows an edit of <file>, or a deleted
+# copy, copies it again, whether or not the program is relinked.
+function(verglas_copy_beside target file)
+    get_filename_component(file "${file}" ABSOLUTE)
+    get_filename_component(name "${file}" NAME)
+    get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
+    if(NOT dir)
+        set(dir "${CMAKE_CURRENT_BINARY_DIR}")
+    endif()
+    add_custom_command(OUTPUT "${dir}/${name}"
+        COMMAND ${CMAKE_COMMAND} -E copy "${file}" "${dir}/${name}"
+        DEPENDS "${file}"
+        COMMENT "Copying ${name} beside ${target}")
+    target_sources(${target} PRIVATE "${dir}/${name}")
+endfunction()
+
 # verglas_add_test(<name> LABEL unit|gl|e2e SOURCES ... [LIBS ...] [ENVIRONMENT ...]
 #                    [PREFIX <text>] [TIMEOUT <seconds>])
 # One GoogleTest executable; every test case becomes a CTest test with the
