@@ -119,8 +119,6 @@ void WindowDriver::resize(int width, int height)
 {
     XResizeWindow(connection, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XSync(connection, False);
-    // The program repaints on its own event loop's time.
-    pause(0.5);
 }
 
 Picture WindowDriver::captureWhen(const std::string& ppmFile, const std::function<bool(const Picture&)>& ready,

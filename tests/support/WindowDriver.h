@@ -38,8 +38,8 @@ public:
     // WM_PROTOCOLS client message carrying WM_DELETE_WINDOW.
     void requestClose();
 
-    // Resizes the window, as a user dragging its border would, and gives the
-    // program time to repaint.
+    // Resizes the window, as a user dragging its border would. The program
+    // repaints on its own event loop's time: captureWhen() waits for that.
     void resize(int width, int height);
 
     // What the window shows; empty when it cannot be captured. `ppmFile`
