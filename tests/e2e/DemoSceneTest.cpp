@@ -189,6 +189,8 @@ TEST_F(Demo, AShaderThatDoesNotCompileEndsWithStatusTwoAndTheCompilersLog)
     const size_t logStart = out.afterVersion.find("Error building program: ");
     ASSERT_NE(logStart, std::string::npos) << out.afterVersion;
     const DemoOutput reports = parseDemoOutput(out.afterVersion.substr(0, logStart));
+    ASSERT_EQ(reports.layoutError, "");
+    ASSERT_FALSE(reports.blocksBeforeVersion.empty()) << out.afterVersion;
     for (const DebugBlock& block : reports.blocksBeforeVersion)
         EXPECT_EQ(block.source, "Shader compiler");
     EXPECT_TRUE(reports.linesBeforeVersion.empty());
