@@ -40,7 +40,9 @@ void DebugReporter::receive(GLenum source, GLenum type, GLuint id, GLenum severi
 {
     if (stateful_) {
         std::lock_guard<std::mutex> lock(mutex_);
-        receiveLocked(source, type, id, severity, text);
+        // The text's length is found once, here, for the comparison, the
+        // copy and the block alike.
+        receiveLocked(source, type, id, severity, std::string_view(text));
     } else {
         // The plain block needs no state, so no lock either.
         writeDebugBlock(out_, source, type, id, severity, text);
@@ -52,7 +54,7 @@ void DebugReporter::receive(GLenum source, GLenum type, GLuint id, GLenum severi
     }
 }
 
-void DebugReporter::receiveLocked(GLenum source, GLenum type, GLuint id, GLenum severity, const char* text)
+void DebugReporter::receiveLocked(GLenum source, GLenum type, GLuint id, GLenum severity, std::string_view text)
 {
     if (options_.showGroups) {
         if (type == GL_DEBUG_TYPE_PUSH_GROUP) {
@@ -104,7 +106,7 @@ bool DebugReporter::passesRateLimit(GLenum source, GLenum type, GLuint id)
     return true;
 }
 
-void DebugReporter::print(GLenum source, GLenum type, GLuint id, GLenum severity, const char* text)
+void DebugReporter::print(GLenum source, GLenum type, GLuint id, GLenum severity, std::string_view text)
 {
     buffer_.clear();
     appendDebugBlock(buffer_, source, type, id, severity, text);

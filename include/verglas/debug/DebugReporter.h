@@ -29,8 +29,9 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
-#include <string>
 #include <map>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #pragma GCC visibility push(default)
@@ -95,9 +96,9 @@ private:
         }
     };
 
-    void receiveLocked(GLenum source, GLenum type, GLuint id, GLenum severity, const char* text);
+    void receiveLocked(GLenum source, GLenum type, GLuint id, GLenum severity, std::string_view text);
     bool passesRateLimit(GLenum source, GLenum type, GLuint id);
-    void print(GLenum source, GLenum type, GLuint id, GLenum severity, const char* text);
+    void print(GLenum source, GLenum type, GLuint id, GLenum severity, std::string_view text);
     void printRepeats();
     void printDropped(const RateKey& key, RateState& state);
 
