@@ -54,12 +54,12 @@ HeadlessContext::HeadlessContext(const HeadlessContextOptions& options)
 {
     struct Attempt {
         bool allowed;
-        const char* name;
+        ContextPlatform platform;
         std::unique_ptr<Impl> (*create)(const HeadlessContextOptions&, std::string&);
     };
     const Attempt attempts[] = {
-        {options.allowEgl, "EGL surfaceless", &Impl::createEgl},
-        {options.allowGlx, "GLX", &Impl::createGlx},
+        {options.allowEgl, ContextPlatform::eglSurfaceless, &Impl::createEgl},
+        {options.allowGlx, ContextPlatform::glx, &Impl::createGlx},
     };
     std::string reasons;
     for (const Attempt& attempt : attempts) {
@@ -75,7 +75,7 @@ HeadlessContext::HeadlessContext(const HeadlessContextOptions& options)
         }
         // impl, if any, is released here, before the next platform is tried.
         reasons += reasons.empty() ? "" : "; ";
-        reasons += std::string(attempt.name) + ": " + why;
+        reasons += std::string(contextPlatformName(attempt.platform)) + ": " + why;
     }
     failure_ = reasons.empty() ? std::string("no platform was allowed") : "no OpenGL 3.3 context (" + reasons + ")";
 }
