@@ -5,6 +5,7 @@
 
 #include <verglas/context/HeadlessContext.h>
 #include <verglas/debug/DebugOutput.h>
+#include <verglas/debug/DebugRecorder.h>
 #include <verglas/debug/DebugTesting.h>
 
 #include <cstdio>
@@ -94,11 +95,6 @@ void GlTest::TearDown()
             << "the test did not read these errors (drainGlErrors or EXPECT_GL_ERROR)";
         EXPECT_NO_GL_ERROR() << "the test left GL errors pending";
     }
-}
-
-verglas::DebugRecorder& harnessDebugRecorder()
-{
-    return theContext().recorder;
 }
 
 std::vector<verglas::DebugMessage> takeGlErrorMessages()

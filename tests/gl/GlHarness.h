@@ -13,14 +13,14 @@
 // with the reason, except when the environment variable CI is set: there a
 // missing context fails every GL test, so they can never silently not run.
 // Every GlTest ends by checking that no GL error is pending and that no GL
-// error message arrived through the debug output (harnessDebugRecorder()
-// records every message while a test installs no receiver of its own): a
+// error message arrived through the debug output (the harness records every
+// message while a test installs no receiver of its own): a
 // test that provokes an error must read it with drainGlErrors or
 // EXPECT_GL_ERROR, which account for both.
 
 #include <GL/glew.h>
 
-#include <verglas/debug/DebugRecorder.h>
+#include <verglas/debug/DebugMessage.h>
 
 #include <gtest/gtest.h>
 
@@ -43,9 +43,6 @@ bool makeHarnessContextCurrent();
 // Reads every pending GL error (bounded) and returns them in order; the GL
 // error messages recorded so far count as read too.
 std::vector<GLenum> drainGlErrors();
-
-// What the harness's debug output recorded since the test began.
-verglas::DebugRecorder& harnessDebugRecorder();
 
 // The GL error messages recorded since the test began (or since the last
 // take or drain), which then count as read: for a test that reads the error
