@@ -22,7 +22,9 @@ std::string infoLog(GLuint object, PFNGLGETSHADERIVPROC getIv, PFNGLGETSHADERINF
     if (length < 1)
         return {};
     std::string text(static_cast<std::size_t>(length), '\0');
-    getLog(object, length, nullptr, text.data());
+    GLsizei written = 0;
+    getLog(object, length, &written, text.data());
+    text.resize(static_cast<std::size_t>(written)); // without the GL's terminating zero
     return text;
 }
 
