@@ -1,8 +1,8 @@
 #pragma once
 
-// Private to the .cpp files of verglas::math: the vector operations in a
-// form the builders can inline, and the checks that the library itself is
-// built with the arithmetic its results are fixed to.
+// Private to the .cpp files of verglas::math: the pieces several of them
+// inline, and the checks that the library itself is built with the
+// arithmetic its results are fixed to.
 
 #include <verglas/math/Vec.h>
 
@@ -26,37 +26,6 @@ inline __m128 load3(const Vec3& v)
 {
     const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v.x));
     return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
-}
-
-inline Vec3 difference(const Vec3& a, const Vec3& b)
-{
-    return Vec3(a.x - b.x, a.y - b.y, a.z - b.z);
-}
-
-inline Vec3 quotient(const Vec3& v, float k)
-{
-    return Vec3(v.x / k, v.y / k, v.z / k);
-}
-
-inline float dotProduct(const Vec3& a, const Vec3& b)
-{
-    return (a.x * b.x + a.y * b.y) + a.z * b.z;
-}
-
-inline Vec3 crossProduct(const Vec3& a, const Vec3& b)
-{
-    return Vec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-
-inline float lengthOf(const Vec3& v)
-{
-    const float sumOfSquares = (v.x * v.x + v.y * v.y) + v.z * v.z;
-    return floatSqrt(sumOfSquares);
-}
-
-inline Vec3 normalized(const Vec3& v)
-{
-    return quotient(v, lengthOf(v));
 }
 
 // toRadians (Vec.h) in a form the builders can inline.

@@ -8,12 +8,13 @@ namespace verglas {
 
 float Vec3::length() const
 {
-    return detail::lengthOf(*this);
+    const float sumOfSquares = (x * x + y * y) + z * z;
+    return floatSqrt(sumOfSquares);
 }
 
 Vec3 operator-(const Vec3& a, const Vec3& b)
 {
-    return detail::difference(a, b);
+    return Vec3(a.x - b.x, a.y - b.y, a.z - b.z);
 }
 
 Vec3 operator+(const Vec3& a, const Vec3& b)
@@ -38,22 +39,22 @@ Vec3 operator*(float k, const Vec3& v)
 
 Vec3 operator/(const Vec3& v, float k)
 {
-    return detail::quotient(v, k);
+    return Vec3(v.x / k, v.y / k, v.z / k);
 }
 
 float dot(const Vec3& a, const Vec3& b)
 {
-    return detail::dotProduct(a, b);
+    return (a.x * b.x + a.y * b.y) + a.z * b.z;
 }
 
 Vec3 cross(const Vec3& a, const Vec3& b)
 {
-    return detail::crossProduct(a, b);
+    return Vec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
 
 Vec3 normalize(const Vec3& v)
 {
-    return detail::normalized(v);
+    return v / v.length();
 }
 
 bool operator==(const Vec2& a, const Vec2& b)
