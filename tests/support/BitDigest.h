@@ -31,6 +31,11 @@ inline bool sameBits(float a, float b)
     return (std::isnan(a) && std::isnan(b)) || bitsOf(a) == bitsOf(b);
 }
 
+inline bool sameBits(double a, double b)
+{
+    return (std::isnan(a) && std::isnan(b)) || bitsOf(a) == bitsOf(b);
+}
+
 // FNV-1a over the bytes of each value's bits, NaN folded to one pattern.
 class BitDigest {
 public:

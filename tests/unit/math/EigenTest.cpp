@@ -364,11 +364,6 @@ void eigenDecomposition(const double a[3][3], double v[3][3], double d[3]);
 
 namespace {
 
-bool sameDouble(double a, double b)
-{
-    return (std::isnan(a) && std::isnan(b)) || bitsOf(a) == bitsOf(b);
-}
-
 // An element of one of the kinds that reach both sides of the shortcut's
 // test and its edges: ordinary values, small integers and zeros (exact and
 // cancelling steps), exponents from far below to far above the scaling
@@ -406,9 +401,9 @@ TEST(EigenTest, ShortcutGivesTheGeneralPathsBits)
         eigenDecomposition(a, v, d);
         verglas_general::eigenDecomposition(a, gv, gd);
         for (int k = 0; k < 3; ++k) {
-            ASSERT_TRUE(sameDouble(d[k], gd[k])) << "matrix " << n << ", value " << k;
+            ASSERT_TRUE(sameBits(d[k], gd[k])) << "matrix " << n << ", value " << k;
             for (int i = 0; i < 3; ++i) {
-                ASSERT_TRUE(sameDouble(v[i][k], gv[i][k])) << "matrix " << n << ", vector " << k;
+                ASSERT_TRUE(sameBits(v[i][k], gv[i][k])) << "matrix " << n << ", vector " << k;
             }
         }
     }
