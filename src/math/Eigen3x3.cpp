@@ -340,10 +340,6 @@ inline void tridiagonalQL(Matrix& v, Vector& d, Vector& e)
     }
 }
 
-} // namespace
-
-namespace {
-
 // The magnitudes of the largest element for which the procedure keeps its
 // accuracy: it squares elements (the hypotenuses, the Householder norms), so
 // their squares must stay normal doubles with room to spare, far from
