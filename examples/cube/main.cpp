@@ -24,10 +24,9 @@
 
 #include <verglas/gl/GlErrors.h>
 #include <verglas/util/StringUtils.h>
-#include <verglas/util/TgaWriter.h>
+#include <verglas/gl/Screenshot.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,7 +34,6 @@
 #include <string>
 #include <system_error>
 #include <filesystem>
-#include <vector>
 
 using namespace verglas;
 
@@ -146,19 +144,6 @@ std::string executableFolder()
     return error ? std::string() : getPath(self.string());
 }
 
-// Saves what was just drawn from the back buffer, before the swap.
-// saveScreenshot() reads the front buffer, and what a front buffer holds
-// after a swap is the driver's business: Mesa's software rasteriser under
-// Xvfb gives black there. The back buffer holds the frame until the swap.
-bool saveBackBuffer(const std::string& fileName, int width, int height)
-{
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 3u);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1); // rows of width x 3 bytes, no padding
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    return TgaWriter().write(pixels.data(), width, height, 3, fileName.c_str());
-}
 
 Options options;
 CubeScene scene;
@@ -202,7 +187,11 @@ void display()
         int status = success;
         if (!options.saveFile.empty()) {
             const int width = glutGet(GLUT_WINDOW_WIDTH), height = glutGet(GLUT_WINDOW_HEIGHT);
-            if (saveBackBuffer(options.saveFile, width, height)) {
+            // From the back buffer, before the swap: saveScreenshot() reads the
+            // front buffer, and what a front buffer holds after a swap is the
+            // driver's business (Mesa's software rasteriser under Xvfb gives
+            // black there). The back buffer holds the frame until the swap.
+            if (saveColorBuffer(options.saveFile.c_str(), width, height, GL_BACK)) {
                 std::printf("saved frame %d (%d x %d) as %s\n", framesDrawn, width, height, options.saveFile.c_str());
             } else {
                 printError("cannot write " + options.saveFile);

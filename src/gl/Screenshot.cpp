@@ -61,6 +61,11 @@ private:
 
 bool saveScreenshot(const char* fileName, int width, int height)
 {
+    return saveColorBuffer(fileName, width, height, GL_FRONT);
+}
+
+bool saveColorBuffer(const char* fileName, int width, int height, GLenum readBuffer)
+{
     if (width <= 0 || height <= 0 || fileName == nullptr || !hasGlContext())
         return false;
     // width x 3 x height in size_t cannot overflow for positive ints on a
@@ -73,7 +78,7 @@ bool saveScreenshot(const char* fileName, int width, int height)
     if (!pixels)
         return false;
 
-    glReadBuffer(GL_FRONT);
+    glReadBuffer(readBuffer);
     {
         PackStateForClientRead packState;
         glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.get());

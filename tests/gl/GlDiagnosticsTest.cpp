@@ -186,9 +186,11 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT);
     }
 
-    static void drawPicture()
+    static void drawPicture() { drawPictureInto(GL_FRONT); }
+
+    static void drawPictureInto(GLenum buffer)
     {
-        glDrawBuffer(GL_FRONT);
+        glDrawBuffer(buffer);
         glEnable(GL_SCISSOR_TEST);
         fill(0, 0, framebufferWidth, framebufferHeight, {0, 0, 0});
         fill(0, 0, 250, 100, lowerLeft);
@@ -254,6 +256,39 @@ TEST_F(Screenshot, SavesTheFrontBufferUnskewedAndReadableByAnIndependentDecoder)
     GLint readBuffer = 0;
     glGetIntegerv(GL_READ_BUFFER, &readBuffer);
     EXPECT_EQ(readBuffer, GL_FRONT) << "the front buffer stays selected for reading";
+}
+
+TEST_F(Screenshot, SavesAFramebufferObjectsAttachmentAndLeavesItSelected)
+{
+    GLuint colour = 0, framebuffer = 0;
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, framebufferWidth, framebufferHeight);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    // The default framebuffer becomes black, so a read of it instead of the
+    // attachment shows.
+    glEnable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDrawBuffer(GL_FRONT);
+    fill(0, 0, framebufferWidth, framebufferHeight, {0, 0, 0});
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glDisable(GL_SCISSOR_TEST);
+    drawPictureInto(GL_COLOR_ATTACHMENT0);
+
+    const std::string file = dir.file("attachment.tga");
+    const bool saved = saveColorBuffer(file.c_str(), width, height, GL_COLOR_ATTACHMENT0);
+    GLint readBuffer = 0;
+    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(1, &colour);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(readBuffer, GL_COLOR_ATTACHMENT0) << "the attachment stays selected for reading";
+    expectPicture(file);
 }
 
 TEST_F(Screenshot, RestoresTheCallersPackState)

@@ -2,6 +2,8 @@
 // Saving what the GL drew as a picture file. Needs a current context on the
 // calling thread.
 
+#include <GL/glew.h>
+
 #pragma GCC visibility push(default)
 namespace verglas {
 
@@ -22,8 +24,15 @@ namespace verglas {
 // double-buffered window after a swap, although the window shows the
 // picture and the back buffer still holds it. On such a driver either draw
 // the picture into the front buffer (glDrawBuffer(GL_FRONT), then glFinish)
-// before saving, or read the back buffer yourself before swapping.
+// before saving, or save the back buffer before swapping (saveColorBuffer).
 bool saveScreenshot(const char* fileName, int width, int height);
+
+// The same for any colour buffer of the framebuffer bound for reading:
+// GL_FRONT (what saveScreenshot reads), GL_BACK of a double-buffered window
+// before the swap, GL_COLOR_ATTACHMENTi of a framebuffer object. That buffer
+// stays selected for reading afterwards; sizes, state and answers as above
+// (a buffer the framebuffer does not have is a GL error and a black picture).
+bool saveColorBuffer(const char* fileName, int width, int height, GLenum readBuffer);
 
 } // namespace verglas
 #pragma GCC visibility pop
