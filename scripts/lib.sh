@@ -41,6 +41,8 @@ demo_packages=(cmake make g++ libc6-dev freeglut3-dev libglew-dev libgl-dev libe
 # reports carry no file and line.
 test_packages=("${demo_packages[@]}" clang libclang-rt-14-dev llvm libgtest-dev libbenchmark-dev
                libglm-dev libeigen3-dev libxtst-dev)
+# scripts/format runs this formatter only: .clang-format is written for version 14.
+format_packages=(clang-format-14)
 
 # configure DIR [cmake options...]
 configure() {
