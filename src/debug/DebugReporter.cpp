@@ -2,6 +2,7 @@
 
 #include <verglas/debug/DebugMessage.h>
 
+#include "DebugDispatch.h"
 #include "StackTrace.h"
 
 #include <string>
@@ -122,7 +123,9 @@ void DebugReporter::print(GLenum source, GLenum type, GLuint id, GLenum severity
     if (options_.stackOnError && type == GL_DEBUG_TYPE_ERROR) {
         buffer_ += "\tStack:\n";
         detail::appendStack(buffer_,
-                            detail::captureStack(reinterpret_cast<const void*>(&debugOutputCallback), stackFrames));
+                            detail::captureStack({reinterpret_cast<const void*>(&debugOutputCallback),
+                                                  reinterpret_cast<const void*>(&detail::dispatchDebugMessage)},
+                                                 stackFrames));
     }
     std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
 }

@@ -17,6 +17,10 @@
 #pragma GCC visibility push(default)
 namespace verglas {
 
+namespace detail {
+struct DebugHook; // the DebugOutputs of one context (DebugOutput.cpp)
+} // namespace detail
+
 // What receives the messages: a reporter that prints them, a recorder that
 // keeps them. The filter is evaluated by the callback before receive() and
 // applied to the driver by DebugOutput; `synchronous` asks DebugOutput for
@@ -50,13 +54,29 @@ enum class DebugApi {
 DebugApi availableDebugApi();
 const char* debugApiName(DebugApi api);
 
-// Installs a sink as the current context's debug callback for the object's
-// lifetime and puts back what was there before (callback, user parameter,
-// the synchronous and output switches; the driver's filter, when the sink
-// had one, goes back to the GL's initial state). On the core path GL_DEBUG_OUTPUT is switched on, which a
-// context made without the debug flag has off. With DebugApi::none, or an
-// entry point the loader did not resolve, it does nothing (api() says none).
-// Not copyable or movable: the GL holds its address.
+// Installs a sink as the current context's debug receiver for the object's
+// lifetime. The DebugOutputs of one context form a stack: the newest one alive
+// receives the messages. When one goes, in whatever order, the newest left
+// receives again, with the driver's rules of the sinks left back in place
+// (the driver is reset to the GL's initial rules and each remaining filter
+// applied again, oldest first) and the synchronous switch as they want it.
+// When the last one goes, what the first one found is put back: the
+// callback, its user parameter, the synchronous and output switches; the
+// driver's rules, when a sink had a filter or wanted groups, go back to the
+// GL's initial state (everything on but the low severity). On the core path
+// GL_DEBUG_OUTPUT is switched on, which a context made without the debug flag
+// has off. With DebugApi::none, or an entry point the loader did not
+// resolve, it does nothing (api() says none).
+//
+// The GL is changed only where the stack is still installed: a destructor
+// that finds another context current (or another callback installed in the
+// meantime, or no context at all) changes no GL state and only leaves the
+// stack. Messages of its context then go to the newest DebugOutput left, and
+// nowhere once there is none; a DebugOutput made later on that context puts
+// things right again. No sink is ever called after its DebugOutput is gone.
+// Messages are handed to the sink under a lock, so that a destructor on one
+// thread waits for a delivery on another.
+// Not copyable or movable: the stack holds its address.
 class DebugOutput {
 public:
     explicit DebugOutput(DebugSink& sink, DebugApi api = availableDebugApi());
@@ -68,11 +88,7 @@ public:
 
 private:
     DebugApi api_;
-    bool filtered_ = false;
-    bool wasSynchronous_ = false;
-    bool wasOutput_ = false;
-    GLDEBUGPROC previousCallback_ = nullptr;
-    const void* previousUserParam_ = nullptr;
+    detail::DebugHook* hook_ = nullptr; // the stack it is on; null when nothing was installed
 };
 
 // Whether a debugger (any tracer) is attached to this process, from the

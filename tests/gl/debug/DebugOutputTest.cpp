@@ -3,6 +3,7 @@
 // limit, groups and stacks, labels read back, and the recorder.
 #include <verglas/buffers/BufferObject.h>
 #include <verglas/buffers/VertexArrayObject.h>
+#include <verglas/context/HeadlessContext.h>
 #include <verglas/debug/DebugGroup.h>
 #include <verglas/debug/DebugRecorder.h>
 #include <verglas/debug/DebugReporter.h>
@@ -17,6 +18,8 @@
 #include <gtest/gtest-spi.h>
 
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -282,6 +285,83 @@ TEST_F(DebugOutputOnDriver, ScopesRestoreTheCallbackBeforeThem)
     const std::vector<DebugMessage> got = outer.messages();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].text, "outer");
+}
+
+std::vector<std::string> textsOf(DebugRecorder& recorder)
+{
+    std::vector<std::string> texts;
+    for (const DebugMessage& m : recorder.take())
+        texts.push_back(m.text);
+    return texts;
+}
+
+// A made first, B second; A goes first, then B, then A's sink: B receives
+// while it lives, and no message reaches a sink whose output is gone (under
+// ASan a late delivery to A's recorder is a use after free).
+TEST_F(DebugOutputOnDriver, OutputsGoneInAnyOrderLeaveTheNewestOneReceiving)
+{
+    DebugRecorder below;
+    DebugOutput belowOutput(below);
+    auto a = std::make_unique<DebugRecorder>();
+    auto aOutput = std::make_unique<DebugOutput>(*a);
+    DebugRecorder b;
+    auto bOutput = std::make_unique<DebugOutput>(b);
+    aOutput.reset();
+    insert(1, "while B lives");
+    bOutput.reset();
+    a.reset();
+    insert(2, "after both");
+    EXPECT_EQ(textsOf(b), std::vector<std::string>{"while B lives"});
+    EXPECT_EQ(textsOf(below), std::vector<std::string>{"after both"});
+}
+
+// The outer filter turned low severity on in the driver; a filtered output
+// nested in it puts that back when it goes, instead of the GL's initial
+// rules (which leave low severity off).
+TEST_F(DebugOutputOnDriver, ANestedFilterPutsTheOuterRulesBackWhenItGoes)
+{
+    DebugRecorder outer(DebugFilter::withoutNotifications());
+    DebugOutput outerOutput(outer);
+    // From here on only the driver filters for it.
+    outer.filter = DebugFilter();
+    {
+        DebugRecorder inner(DebugFilter::errorsOnly());
+        DebugOutput innerOutput(inner);
+        insert(1, "not an error: the inner filter drops it");
+        EXPECT_EQ(inner.size(), 0u);
+    }
+    glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_OTHER, 2, GL_DEBUG_SEVERITY_LOW, -1, "low");
+    glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_OTHER, 3, GL_DEBUG_SEVERITY_NOTIFICATION, -1,
+                         "notification");
+    EXPECT_EQ(textsOf(outer), std::vector<std::string>{"low"});
+}
+
+// An output destroyed while another context is current, or after its own
+// context is gone, leaves the current context's receiver alone.
+TEST_F(DebugOutputOnDriver, AnOutputDestroyedOffItsContextChangesNothingOnTheCurrentOne)
+{
+    DebugRecorder mine;
+    DebugOutput mineOutput(mine);
+    DebugRecorder theirs;
+    std::optional<DebugOutput> theirOutput;
+    {
+        HeadlessContext other{HeadlessContextOptions{}};
+        ASSERT_TRUE(other) << other.failure();
+        theirOutput.emplace(theirs);
+        ASSERT_EQ(theirOutput->api(), DebugApi::core);
+        ASSERT_TRUE(makeHarnessContextCurrent());
+        theirOutput.reset(); // another context is current
+        insert(1, "after one went elsewhere");
+
+        ASSERT_TRUE(other.makeCurrent());
+        theirOutput.emplace(theirs);
+    }
+    // Its context is gone now, and none is current.
+    ASSERT_TRUE(makeHarnessContextCurrent());
+    theirOutput.reset();
+    insert(2, "after one went with its context");
+    EXPECT_EQ(textsOf(mine), (std::vector<std::string>{"after one went elsewhere", "after one went with its context"}));
+    EXPECT_EQ(theirs.size(), 0u);
 }
 
 TEST_F(DebugOutputOnDriver, ErrorGuardFailsOnlyForGlErrorsOfItsScope)
