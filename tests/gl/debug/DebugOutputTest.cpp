@@ -205,6 +205,59 @@ TEST_F(DebugOutputOnDriver, NestedGroupsShowInOrderWithEachMessage)
                                  block(3, "in pass", GL_DEBUG_TYPE_ERROR) + "\tGroups: frame > shadow pass\n");
 }
 
+GLint groupDepth()
+{
+    GLint depth = 0;
+    glGetIntegerv(GL_DEBUG_GROUP_STACK_DEPTH, &depth);
+    return depth;
+}
+
+// A group whose push cannot be made as asked neither pops the caller's group
+// nor crashes: a name too long for the GL is cut to fit, a null name is
+// empty, and a push onto a full stack (which the GL reports) is not popped.
+TEST_F(DebugOutputOnDriver, AGroupPopsOnlyWhatItPushed)
+{
+    DebugReporter::Options o;
+    o.showGroups = true;
+    DebugReporter reporter(o, stream.file);
+    DebugOutput output(reporter);
+    GLint maxLength = 0;
+    glGetIntegerv(GL_MAX_DEBUG_MESSAGE_LENGTH, &maxLength);
+    const std::string longName(static_cast<std::size_t>(maxLength) + 10, 'g');
+    const GLint base = groupDepth();
+    {
+        ScopedDebugGroup caller("caller");
+        {
+            ScopedDebugGroup tooLong(longName.c_str());
+            EXPECT_EQ(groupDepth(), base + 2);
+            const std::vector<std::string> open = reporter.groups();
+            ASSERT_EQ(open.size(), 2u);
+            EXPECT_EQ(open[1].size(), static_cast<std::size_t>(maxLength) - 1);
+        }
+        {
+            ScopedDebugGroup unnamed(nullptr);
+            EXPECT_EQ(reporter.groups(), (std::vector<std::string>{"caller", ""}));
+        }
+        EXPECT_EQ(groupDepth(), base + 1);
+        EXPECT_EQ(reporter.groups(), std::vector<std::string>{"caller"});
+    }
+    EXPECT_EQ(groupDepth(), base);
+
+    GLint maxDepth = 0;
+    glGetIntegerv(GL_MAX_DEBUG_GROUP_STACK_DEPTH, &maxDepth);
+    for (GLint d = base; d < maxDepth; ++d)
+        glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0, -1, "filler");
+    ASSERT_EQ(groupDepth(), maxDepth);
+    {
+        ScopedDebugGroup overflow("one too many");
+    }
+    EXPECT_GL_ERROR(GL_STACK_OVERFLOW);
+    EXPECT_EQ(groupDepth(), maxDepth);
+    for (GLint d = base; d < maxDepth; ++d)
+        glPopDebugGroup();
+    EXPECT_EQ(groupDepth(), base);
+}
+
 // Kept out of line so the frame it makes is this function's own, and the
 // call is not its last act so that it stays a call (not a jump) at -O2.
 __attribute__((noinline)) void rejectAnEnable()
