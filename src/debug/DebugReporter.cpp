@@ -76,6 +76,15 @@ void DebugReporter::receiveLocked(GLenum source, GLenum type, GLuint id, GLenum 
             return;
         }
         printRepeats();
+        haveLast_ = false;
+    }
+    if (options_.maxPerSecond != 0 && !passesRateLimit(source, type, id))
+        return;
+    print(source, type, id, severity, text);
+    // Only a printed message is one that a repeat line can name as "the
+    // previous message": one the rate limit dropped, and its repeats, are
+    // counted as dropped.
+    if (options_.foldRepeats) {
         haveLast_ = true;
         lastSource_ = source;
         lastType_ = type;
@@ -83,9 +92,6 @@ void DebugReporter::receiveLocked(GLenum source, GLenum type, GLuint id, GLenum 
         lastSeverity_ = severity;
         lastText_.assign(text);
     }
-    if (options_.maxPerSecond != 0 && !passesRateLimit(source, type, id))
-        return;
-    print(source, type, id, severity, text);
 }
 
 bool DebugReporter::passesRateLimit(GLenum source, GLenum type, GLuint id)

@@ -105,6 +105,30 @@ TEST_F(ReporterLines, RateLimitCountsWhatItDropsPerIdAndSecond)
                                  "(2 messages of id 7 dropped by the rate limit of 2 per second)\n");
 }
 
+// A repeat line follows the block of the message it counts: a message the
+// rate limit dropped is not "the previous message", nor are its repeats.
+TEST_F(ReporterLines, FoldingAndTheRateLimitBlameOnlyThePrintedMessage)
+{
+    DebugReporter::Options o;
+    o.foldRepeats = true;
+    o.maxPerSecond = 1;
+    make(o);
+    send(1, "A");
+    send(1, "B");
+    send(1, "B");
+    send(1, "B");
+    reporter->flush();
+    EXPECT_EQ(stream.text(), block(1, "A") + "(3 messages of id 1 dropped by the rate limit of 1 per second)\n");
+
+    // In the next second B is printed, and its repeats folded after it.
+    now += std::chrono::seconds(1);
+    send(1, "B");
+    send(1, "B");
+    reporter->flush();
+    EXPECT_EQ(stream.text(), block(1, "A") + "(3 messages of id 1 dropped by the rate limit of 1 per second)\n" +
+                                 block(1, "B") + "(the previous message repeated 1 more time)\n");
+}
+
 TEST_F(ReporterLines, GroupsAreShownOutermostFirstAndTheirMessagesNotPrinted)
 {
     DebugReporter::Options o;
