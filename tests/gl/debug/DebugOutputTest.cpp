@@ -438,6 +438,16 @@ TEST_F(DebugOutputOnDriver, ErrorGuardFailsOnlyForGlErrorsOfItsScope)
     const std::vector<DebugMessage> left = recorder.takeGlErrors();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].text, apiErrorText);
+
+    // Taken from the recorder inside the scope, an error still fails it.
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ExpectNoGlErrorMessages guard(recorder);
+            glBindTexture(0, 0);
+            recorder.take();
+        },
+        "taken from the recorder");
+    EXPECT_GL_ERROR(GL_INVALID_ENUM);
 }
 
 TEST_F(DebugOutputOnDriver, LabelsReadBack)
