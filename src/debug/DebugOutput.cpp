@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include <signal.h>
+
 #include <verglas/debug/DebugMessage.h>
 
 #include "DebugDispatch.h"
@@ -332,11 +334,14 @@ DebugOutput::~DebugOutput()
     }
 }
 
-bool debuggerAttached()
+namespace {
+
+// The process that traces this one, 0 without one or when it cannot be read.
+long tracerPid()
 {
     std::FILE* status = std::fopen("/proc/self/status", "re");
     if (status == nullptr)
-        return false;
+        return 0;
     char line[256];
     long tracer = 0;
     while (std::fgets(line, sizeof line, status) != nullptr) {
@@ -344,14 +349,59 @@ bool debuggerAttached()
             break;
     }
     std::fclose(status);
-    return tracer != 0;
+    return tracer;
+}
+
+// Tracers that log and pass every signal on instead of stopping the program:
+// a SIGTRAP under them would end it.
+bool isLoggingTracer(long pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/comm", pid);
+    std::FILE* file = std::fopen(path, "re");
+    if (file == nullptr)
+        return false;
+    char name[32] = {};
+    const bool read = std::fgets(name, sizeof name, file) != nullptr;
+    std::fclose(file);
+    if (!read)
+        return false;
+    name[std::strcspn(name, "\n")] = '\0';
+    return std::strcmp(name, "strace") == 0 || std::strcmp(name, "ltrace") == 0;
+}
+
+void ignoreSignal(int) {}
+
+} // namespace
+
+bool debuggerAttached()
+{
+    const long tracer = tracerPid();
+    return tracer != 0 && !isLoggingTracer(tracer);
 }
 
 bool breakIfDebuggerAttached()
 {
     if (!debuggerAttached())
         return false;
+    // A debugger stops the program at the signal and does not pass it on. A
+    // tracer that does pass it on (one not known above), or a debugger that
+    // detached meanwhile, must not end the program: while it is raised,
+    // SIGTRAP is ignored where the program left it at its default.
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    struct sigaction previous {};
+    const bool byDefault = ::sigaction(SIGTRAP, nullptr, &previous) == 0 && (previous.sa_flags & SA_SIGINFO) == 0 &&
+                           previous.sa_handler == SIG_DFL;
+    if (byDefault) {
+        struct sigaction ignore {};
+        ignore.sa_handler = &ignoreSignal;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGTRAP, &ignore, nullptr);
+    }
     std::raise(SIGTRAP);
+    if (byDefault)
+        ::sigaction(SIGTRAP, &previous, nullptr);
     return true;
 }
 

@@ -91,13 +91,16 @@ private:
     detail::DebugHook* hook_ = nullptr; // the stack it is on; null when nothing was installed
 };
 
-// Whether a debugger (any tracer) is attached to this process, from the
-// TracerPid line of /proc/self/status; false when that cannot be read.
+// Whether a debugger is attached to this process: a tracer (the TracerPid
+// line of /proc/self/status) that is not strace or ltrace, which trace
+// without stopping; false when that cannot be read.
 bool debuggerAttached();
 
 // Raises SIGTRAP when debuggerAttached(), so the debugger stops where the
 // call is; returns whether it did. Without a debugger SIGTRAP would end the
-// process, so nothing happens.
+// process, so nothing happens; and while it is raised a SIGTRAP the program
+// left at its default is ignored, so that a tracer that passes the signal on
+// does not end the program either.
 bool breakIfDebuggerAttached();
 
 } // namespace verglas

@@ -13,8 +13,10 @@
 //
 // The lines it adds to the blocks:
 //
-//   repeats:     "(the previous message repeated N more times)"
-//   rate limit:  "(N messages of id I dropped by the rate limit of L per second)"
+//   repeats:     "(the previous message repeated N more times)", and for
+//                one "(the previous message repeated 1 more time)"
+//   rate limit:  "(N messages of id I dropped by the rate limit of L per second)",
+//                and for one "(1 message of id I dropped by ...)"
 //   groups:      "\tGroups: outer > inner", after the message line
 //   stack:       "\tStack:" and one "\t\t#<n> <function> at <file>:<line>" per
 //                frame ("in <module>" without debug information)
