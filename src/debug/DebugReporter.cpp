@@ -11,6 +11,11 @@ namespace verglas {
 
 namespace {
 
+bool isGroupType(GLenum type)
+{
+    return type == GL_DEBUG_TYPE_PUSH_GROUP || type == GL_DEBUG_TYPE_POP_GROUP;
+}
+
 // Enough for the error's caller and a few of its callers, after the GL's own
 // frames.
 constexpr int stackFrames = 24;
@@ -44,9 +49,14 @@ void DebugReporter::receive(GLenum source, GLenum type, GLuint id, GLenum severi
         // The text's length is found once, here, for the comparison, the
         // copy and the block alike.
         receiveLocked(source, type, id, severity, std::string_view(text));
-    } else {
+    } else if (options_.format == Format::block) {
         // The plain block needs no state, so no lock either.
         writeDebugBlock(out_, source, type, id, severity, text);
+    } else if (printsGroupMessages() || !isGroupType(type)) {
+        std::string line;
+        appendDebugLine(line, source, type, id, severity, text);
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), out_);
     }
     if (options_.breakOnError && type == GL_DEBUG_TYPE_ERROR) {
         // The message is out before the debugger stops the program.
@@ -57,16 +67,15 @@ void DebugReporter::receive(GLenum source, GLenum type, GLuint id, GLenum severi
 
 void DebugReporter::receiveLocked(GLenum source, GLenum type, GLuint id, GLenum severity, std::string_view text)
 {
-    if (options_.showGroups) {
-        if (type == GL_DEBUG_TYPE_PUSH_GROUP) {
-            groups_.emplace_back(text);
-            return;
-        }
-        if (type == GL_DEBUG_TYPE_POP_GROUP) {
-            if (!groups_.empty())
+    if (isGroupType(type)) {
+        if (options_.showGroups) {
+            if (type == GL_DEBUG_TYPE_PUSH_GROUP)
+                groups_.emplace_back(text);
+            else if (!groups_.empty())
                 groups_.pop_back();
-            return;
         }
+        if (!printsGroupMessages())
+            return;
     }
 
     if (options_.foldRepeats) {
@@ -94,6 +103,11 @@ void DebugReporter::receiveLocked(GLenum source, GLenum type, GLuint id, GLenum 
     }
 }
 
+bool DebugReporter::printsGroupMessages() const
+{
+    return options_.format == Format::line ? options_.printGroupMessages : !options_.showGroups;
+}
+
 bool DebugReporter::passesRateLimit(GLenum source, GLenum type, GLuint id)
 {
     const auto now = options_.clock();
@@ -115,20 +129,27 @@ bool DebugReporter::passesRateLimit(GLenum source, GLenum type, GLuint id)
 
 void DebugReporter::print(GLenum source, GLenum type, GLuint id, GLenum severity, std::string_view text)
 {
+    const bool line = options_.format == Format::line;
     buffer_.clear();
-    appendDebugBlock(buffer_, source, type, id, severity, text);
+    if (line)
+        appendDebugLine(buffer_, source, type, id, severity, text);
+    else
+        appendDebugBlock(buffer_, source, type, id, severity, text);
     if (options_.showGroups && !groups_.empty()) {
-        buffer_ += "\tGroups: ";
+        buffer_ += line ? " (groups: " : "\tGroups: ";
         for (std::size_t i = 0; i < groups_.size(); ++i) {
             if (i != 0)
                 buffer_ += " > ";
             buffer_ += groups_[i];
         }
+        buffer_ += line ? ")\n" : "\n";
+    } else if (line) {
         buffer_ += '\n';
     }
     if (options_.stackOnError && type == GL_DEBUG_TYPE_ERROR) {
-        buffer_ += "\tStack:\n";
-        detail::appendStack(buffer_,
+        if (!line)
+            buffer_ += "\tStack:\n";
+        detail::appendStack(buffer_, line ? "\t" : "\t\t",
                             detail::captureStack({reinterpret_cast<const void*>(&debugOutputCallback),
                                                   reinterpret_cast<const void*>(&detail::dispatchDebugMessage)},
                                                  stackFrames));

@@ -127,11 +127,12 @@ std::vector<StackFrame> captureStack(std::initializer_list<const void*> cutBelow
     return frames;
 }
 
-void appendStack(std::string& out, const std::vector<StackFrame>& frames)
+void appendStack(std::string& out, const char* indent, const std::vector<StackFrame>& frames)
 {
     int n = 0;
     for (const StackFrame& f : frames) {
-        out += "\t\t#";
+        out += indent;
+        out += '#';
         out += std::to_string(n++);
         out += ' ';
         out += f.function.empty() ? "??" : f.function;

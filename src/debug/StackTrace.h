@@ -23,8 +23,8 @@ struct StackFrame {
 // frames.
 std::vector<StackFrame> captureStack(std::initializer_list<const void*> cutBelow, int maxFrames);
 
-// "\t\t#<n> <function> at <file>:<line>\n" per frame, or "in <module>"
+// "<indent>#<n> <function> at <file>:<line>\n" per frame, or "in <module>"
 // where there is no line information, appended to `out`.
-void appendStack(std::string& out, const std::vector<StackFrame>& frames);
+void appendStack(std::string& out, const char* indent, const std::vector<StackFrame>& frames);
 
 } // namespace verglas::detail

@@ -258,6 +258,32 @@ TEST_F(DebugOutputOnDriver, AGroupPopsOnlyWhatItPushed)
     EXPECT_EQ(groupDepth(), base);
 }
 
+// What a library user reads in the line format on the driver: errors and
+// warnings only, no line for the groups around them, which end the line.
+TEST_F(DebugOutputOnDriver, TheLineFormatPrintsOneLineAMessageWithTheGlNames)
+{
+    DebugReporter::Options o;
+    o.format = DebugReporter::Format::line;
+    o.filter = DebugFilter::errorsAndWarnings();
+    o.showGroups = true;
+    DebugReporter reporter(o, stream.file);
+    {
+        DebugOutput output(reporter);
+        ScopedDebugGroup frame("frame");
+        glEnable(0xFFFFFFFF);
+        glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_PERFORMANCE, 3, GL_DEBUG_SEVERITY_MEDIUM,
+                             -1, "slow path");
+    }
+    EXPECT_GL_ERROR(GL_INVALID_ENUM);
+    reporter.flush();
+    const std::string text = stream.text();
+    const std::string error = " high: GL_INVALID_ENUM in glEnable(0xffffffff) (groups: frame)\n";
+    ASSERT_EQ(text.rfind("GL error [API] #", 0), 0u) << text;
+    const auto end = text.find(error);
+    ASSERT_NE(end, std::string::npos) << text;
+    EXPECT_EQ(text.substr(end + error.size()), "GL performance [application] #3 medium: slow path (groups: frame)\n");
+}
+
 // Kept out of line so the frame it makes is this function's own, and the
 // call is not its last act so that it stays a call (not a jump) at -O2.
 __attribute__((noinline)) void rejectAnEnable()

@@ -147,4 +147,48 @@ TEST_F(ReporterLines, GroupsAreShownOutermostFirstAndTheirMessagesNotPrinted)
                                  "\tGroups: frame\n" + block(7, "none"));
 }
 
+std::string line(GLuint id, const std::string& text)
+{
+    return formatDebugLine({GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_OTHER, id, GL_DEBUG_SEVERITY_LOW, text});
+}
+
+// The line format: group pushes and pops are not printed unless asked for,
+// the open groups end the line, and the count lines are the block format's.
+TEST_F(ReporterLines, TheLineFormatLeavesGroupMessagesOutUnlessAsked)
+{
+    DebugReporter::Options o;
+    o.format = DebugReporter::Format::line;
+    o.foldRepeats = true;
+    make(o);
+    send(0, "frame", GL_DEBUG_TYPE_PUSH_GROUP);
+    send(1, "in frame");
+    send(1, "in frame");
+    send(0, "frame", GL_DEBUG_TYPE_POP_GROUP);
+    send(2, "marked", GL_DEBUG_TYPE_MARKER);
+    reporter->flush();
+    EXPECT_EQ(stream.text(), line(1, "in frame") + "(the previous message repeated 1 more time)\n" +
+                                 "GL marker [application] #2 low: marked\n");
+
+    o.showGroups = true;
+    make(o);
+    std::size_t from = stream.text().size();
+    send(0, "frame", GL_DEBUG_TYPE_PUSH_GROUP);
+    send(0, "shadows", GL_DEBUG_TYPE_PUSH_GROUP);
+    send(3, "inner");
+    send(0, "shadows", GL_DEBUG_TYPE_POP_GROUP);
+    send(0, "frame", GL_DEBUG_TYPE_POP_GROUP);
+    send(4, "none");
+    EXPECT_EQ(stream.text().substr(from),
+              "GL other [application] #3 low: inner (groups: frame > shadows)\n" + line(4, "none"));
+
+    o.showGroups = false;
+    o.printGroupMessages = true;
+    make(o);
+    from = stream.text().size();
+    send(0, "frame", GL_DEBUG_TYPE_PUSH_GROUP);
+    send(0, "frame", GL_DEBUG_TYPE_POP_GROUP);
+    EXPECT_EQ(stream.text().substr(from),
+              "GL push group [application] #0 low: frame\nGL pop group [application] #0 low: frame\n");
+}
+
 } // namespace
