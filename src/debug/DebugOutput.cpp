@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -11,12 +12,15 @@
 #include <signal.h>
 
 #include <verglas/debug/DebugMessage.h>
+#include <verglas/debug/DebugMessageRewrite.h>
 
 #include "DebugDispatch.h"
 
 namespace verglas {
 
 namespace {
+
+thread_local const ScopedDebugMessageRewrite* innermostRewrite = nullptr;
 
 bool isGroupType(GLenum type)
 {
@@ -35,12 +39,43 @@ void GLAPIENTRY debugOutputCallback(GLenum source, GLenum type, GLuint id, GLenu
         writeDebugBlock(stdout, source, type, id, severity, message);
         return;
     }
-    if (sink->filter.allows(source, type, id, severity) || (sink->wantsGroups && isGroupType(type)))
+    if (sink->filter.allows(source, type, id, severity) || (sink->wantsGroups && isGroupType(type))) {
+        if (const ScopedDebugMessageRewrite* rewrite = ScopedDebugMessageRewrite::current()) {
+            std::string text;
+            if (rewrite->apply(source, type, id, severity, message, text)) {
+                sink->receive(source, type, id, severity, text.c_str());
+                asm volatile("");
+                return;
+            }
+        }
         sink->receive(source, type, id, severity, message);
+    }
     // A stack captured for the message is cut below this function's frame
     // (captureStack); an optimised build would otherwise make the call
     // above a jump that leaves no frame of this function on the stack.
     asm volatile("");
+}
+
+ScopedDebugMessageRewrite::ScopedDebugMessageRewrite(Rewrite rewrite)
+    : rewrite_(std::move(rewrite)), outer_(innermostRewrite)
+{
+    innermostRewrite = this;
+}
+
+ScopedDebugMessageRewrite::~ScopedDebugMessageRewrite()
+{
+    innermostRewrite = outer_;
+}
+
+const ScopedDebugMessageRewrite* ScopedDebugMessageRewrite::current()
+{
+    return innermostRewrite;
+}
+
+bool ScopedDebugMessageRewrite::apply(GLenum source, GLenum type, GLuint id, GLenum severity,
+                                      std::string_view message, std::string& text) const
+{
+    return rewrite_ && rewrite_(source, type, id, severity, message, text);
 }
 
 DebugApi availableDebugApi()

@@ -1,4 +1,6 @@
 #include <verglas/debug/DebugMessage.h>
+#include <verglas/debug/DebugMessageRewrite.h>
+#include <verglas/debug/DebugRecorder.h>
 #include <verglas/debug/DebugOutput.h>
 #include <verglas/debug/DebugReporter.h>
 
@@ -183,5 +185,46 @@ TEST_P(DebugLine, PrintsOneLineWithTheGlNames)
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, DebugLine, ::testing::ValuesIn(lineCases), caseName<LineCase>);
+
+// A rewrite changes what the sinks get while it lives, the innermost one
+// alone; the stateless callback prints the driver's text as it came.
+TEST(DebugMessageRewrite, AppliesToSinksInsideItsScopeOnly)
+{
+    auto tagged = [](const char* tag) {
+        return [tag](GLenum, GLenum, GLuint, GLenum, std::string_view message, std::string& text) {
+            if (message == "keep")
+                return false;
+            text = std::string(tag) + std::string(message);
+            return true;
+        };
+    };
+    DebugRecorder recorder;
+    auto send = [&recorder](const char* text) {
+        debugOutputCallback(GL_DEBUG_SOURCE_SHADER_COMPILER, GL_DEBUG_TYPE_ERROR, 1, GL_DEBUG_SEVERITY_HIGH, -1, text,
+                            &recorder);
+    };
+    send("before");
+    {
+        ScopedDebugMessageRewrite outer(tagged("outer: "));
+        send("a");
+        {
+            ScopedDebugMessageRewrite inner(tagged("inner: "));
+            send("b");
+            send("keep");
+            ::testing::internal::CaptureStdout();
+            debugOutputCallback(GL_DEBUG_SOURCE_SHADER_COMPILER, GL_DEBUG_TYPE_ERROR, 1, GL_DEBUG_SEVERITY_HIGH, -1,
+                                "as it came", nullptr);
+            EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+                      formatDebugMessage({GL_DEBUG_SOURCE_SHADER_COMPILER, GL_DEBUG_TYPE_ERROR, 1,
+                                          GL_DEBUG_SEVERITY_HIGH, "as it came"}));
+        }
+        send("c");
+    }
+    send("after");
+    std::vector<std::string> texts;
+    for (const DebugMessage& m : recorder.take())
+        texts.push_back(m.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"before", "outer: a", "inner: b", "keep", "outer: c", "after"}));
+}
 
 } // namespace
