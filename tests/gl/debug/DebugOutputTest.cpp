@@ -8,6 +8,7 @@
 #include <verglas/debug/DebugRecorder.h>
 #include <verglas/debug/DebugReporter.h>
 #include <verglas/debug/DebugTesting.h>
+#include <verglas/composite/Diagnostics.h>
 #include <verglas/shaders/ShaderProgram.h>
 
 #include "CaseName.h"
@@ -474,6 +475,31 @@ TEST_F(DebugOutputOnDriver, ErrorGuardFailsOnlyForGlErrorsOfItsScope)
         },
         "taken from the recorder");
     EXPECT_GL_ERROR(GL_INVALID_ENUM);
+}
+
+// While a program builds, the shader compiler's messages that reach a sink
+// name the file's own lines, as the program's diagnostics do (the driver
+// counts from the section's first line).
+TEST_F(DebugOutputOnDriver, CompilerMessagesOfABuildNameTheFilesLines)
+{
+    const std::string text = "--vertex\n#version 330 core\nvoid main()\n{\n    gl_Position = vec4(0.0);\n}\n"
+                             "--fragment\n#version 330 core\nout vec4 colour;\nvoid main()\n{\n"
+                             "    colour = vec4(hh);\n}\n";
+    DebugRecorder recorder(DebugFilter().disable(GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE)
+                               .enable(GL_DEBUG_SOURCE_SHADER_COMPILER, GL_DONT_CARE, GL_DONT_CARE));
+    std::vector<Diagnostic> diagnostics;
+    {
+        DebugOutput output(recorder);
+        ShaderProgram program;
+        EXPECT_FALSE(program.loadCompositeFromString(text, "scene.glsl"));
+        diagnostics = program.getDiagnostics();
+    }
+    ASSERT_FALSE(diagnostics.empty());
+    EXPECT_EQ(diagnostics[0].line, 12);
+    const std::vector<DebugMessage> messages = recorder.take();
+    ASSERT_FALSE(messages.empty()) << "the driver reported nothing through the debug output";
+    EXPECT_EQ(messages[0].text.rfind(formatDiagnostic(diagnostics[0]), 0), 0u) << messages[0].text;
+    EXPECT_EQ(messages[0].text.rfind("scene.glsl:12:", 0), 0u) << messages[0].text;
 }
 
 TEST_F(DebugOutputOnDriver, LabelsReadBack)
