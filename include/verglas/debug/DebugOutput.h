@@ -5,10 +5,13 @@
 //   verglas::DebugOutput output(reporter);         // installs it on the current context
 //   ...                                            // until `output` goes out of scope
 //
-// debugOutputCallback is the one callback for every receiver: its user
+// debugOutputCallback is what hands a message to a receiver: its user
 // parameter is the DebugSink, or null for the stateless default (every
 // message as a block on standard output, see DebugMessage.h), which is what
 // a program gets by installing it itself with a null user parameter.
+// DebugOutput installs a callback of its own in front of it, whose user
+// parameter is the context's stack of DebugOutputs (see below), so that the
+// GL never holds the address of a sink.
 
 #include <GL/glew.h>
 
