@@ -17,12 +17,14 @@
 
 #include <verglas/debug/DebugFilter.h>
 
+// The DebugOutputs of one context (DebugOutput.cpp); not exported, so
+// neither is what the library makes of it.
+namespace verglas::detail {
+struct DebugHook;
+} // namespace verglas::detail
+
 #pragma GCC visibility push(default)
 namespace verglas {
-
-namespace detail {
-struct DebugHook; // the DebugOutputs of one context (DebugOutput.cpp)
-} // namespace detail
 
 // What receives the messages: a reporter that prints them, a recorder that
 // keeps them. The filter is evaluated by the callback before receive() and
