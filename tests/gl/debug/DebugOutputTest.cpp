@@ -437,8 +437,8 @@ TEST_F(DebugOutputOnDriver, AnOutputDestroyedOffItsContextChangesNothingOnTheCur
         theirOutput.emplace(theirs);
     }
     // Its context is gone now, and none is current.
-    ASSERT_TRUE(makeHarnessContextCurrent());
     theirOutput.reset();
+    ASSERT_TRUE(makeHarnessContextCurrent());
     insert(2, "after one went with its context");
     EXPECT_EQ(textsOf(mine), (std::vector<std::string>{"after one went elsewhere", "after one went with its context"}));
     EXPECT_EQ(theirs.size(), 0u);
