@@ -25,7 +25,8 @@
 //                line format one "\t#<n> ..." line per frame after the line
 //
 // The state is kept under a lock, so the driver may call from any thread;
-// with no stateful option on, no lock is taken.
+// with no stateful option on, it takes no lock of its own (DebugOutput's
+// delivery takes one, see DebugOutput.h).
 
 #include <verglas/debug/DebugOutput.h>
 
