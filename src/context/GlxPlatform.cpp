@@ -16,8 +16,12 @@ namespace {
 // glXCreateContextAttribsARB reports an unsupported request as an X error;
 // it is caught instead of letting Xlib end the process.
 bool xErrorSeen = false;
-int recordXError(Display*, XErrorEvent*)
+unsigned char xErrorCode = 0;
+int recordXError(Display*, XErrorEvent* event)
 {
+    // The first says what went wrong; others may follow from it.
+    if (!xErrorSeen)
+        xErrorCode = event->error_code;
     xErrorSeen = true;
     return 0;
 }
@@ -103,7 +107,24 @@ std::unique_ptr<HeadlessContext::Impl> HeadlessContext::Impl::createGlx(const He
     if (options.framebufferWidth > 0 && options.framebufferHeight > 0) {
         const int pbufferAttributes[] = {
             GLX_PBUFFER_WIDTH, options.framebufferWidth, GLX_PBUFFER_HEIGHT, options.framebufferHeight, None};
-        impl->glxPbuffer = glXCreatePbuffer(display, config, pbufferAttributes);
+        // A size the server cannot give is an X error (BadAlloc), which
+        // Xlib's default handler answers by ending the process.
+        XSync(display, False);
+        xErrorSeen = false;
+        previousHandler = XSetErrorHandler(recordXError);
+        GLXPbuffer pbuffer = glXCreatePbuffer(display, config, pbufferAttributes);
+        XSync(display, False);
+        XSetErrorHandler(previousHandler);
+        if (xErrorSeen) {
+            // The id names nothing on the server: destroying it would be
+            // another X error.
+            char text[128] = {};
+            XGetErrorText(display, xErrorCode, text, sizeof text);
+            why = "the X server cannot make the " + std::to_string(options.framebufferWidth) + " x " +
+                  std::to_string(options.framebufferHeight) + " pbuffer of the default framebuffer (" + text + ")";
+            return nullptr;
+        }
+        impl->glxPbuffer = pbuffer;
         if (impl->glxPbuffer == 0) {
             why = "cannot create the pbuffer of the default framebuffer";
             return nullptr;

@@ -36,6 +36,28 @@ std::string initialiseGlew(ContextPlatform platform)
     return {};
 }
 
+// A default framebuffer asked for must be the size asked for: a driver may
+// clamp a pbuffer to what it can draw (Mesa's EGL does, to the largest
+// viewport) without a word. The first binding sets the viewport to the
+// drawable's size, which tells.
+std::string checkFramebufferSize(const HeadlessContextOptions& options)
+{
+    if (options.framebufferWidth <= 0 || options.framebufferHeight <= 0)
+        return {};
+    GLint viewport[4] = {};
+    GLint largest[2] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (viewport[2] == options.framebufferWidth && viewport[3] == options.framebufferHeight)
+        return {};
+    return "the default framebuffer would be " + std::to_string(viewport[2]) + " x " + std::to_string(viewport[3]) +
+           ", not the " + std::to_string(options.framebufferWidth) + " x " +
+           std::to_string(options.framebufferHeight) + " asked for (the GL draws at most " +
+           std::to_string(largest[0]) + " x " + std::to_string(largest[1]) + ")";
+}
+
 } // namespace
 
 const char* contextPlatformName(ContextPlatform platform)
@@ -61,6 +83,11 @@ HeadlessContext::HeadlessContext(const HeadlessContextOptions& options)
         {options.allowEgl, ContextPlatform::eglSurfaceless, &Impl::createEgl},
         {options.allowGlx, ContextPlatform::glx, &Impl::createGlx},
     };
+    if (options.framebufferWidth < 0 || options.framebufferHeight < 0) {
+        failure_ = "no default framebuffer of " + std::to_string(options.framebufferWidth) + " x " +
+                   std::to_string(options.framebufferHeight) + ": a size is negative";
+        return;
+    }
     std::string reasons;
     for (const Attempt& attempt : attempts) {
         if (!attempt.allowed)
@@ -69,6 +96,8 @@ HeadlessContext::HeadlessContext(const HeadlessContextOptions& options)
         std::unique_ptr<Impl> impl = attempt.create(options, why);
         if (impl)
             why = initialiseGlew(impl->platform);
+        if (impl && why.empty())
+            why = checkFramebufferSize(options);
         if (impl && why.empty()) {
             impl_ = std::move(impl);
             return;

@@ -1,6 +1,7 @@
 #include <verglas/debug/DebugMessage.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -168,6 +169,87 @@ std::string formatDebugMessage(const DebugMessage& message)
 {
     std::string out;
     appendDebugBlock(out, message.source, message.type, message.id, message.severity, message.text);
+    return out;
+}
+
+namespace {
+
+const char* const glSourceNames[] = {"API", "window system", "shader compiler", "third party", "application", "other"};
+const char* const glTypeNames[] = {"error",       "deprecated behavior", "undefined behavior",
+                                   "portability", "performance",         "other"};
+
+template <std::size_t N>
+const char* lookUpGl(const char* const (&names)[N], GLenum value, GLenum first)
+{
+    const GLenum index = value - first;
+    return index < N ? names[index] : nullptr;
+}
+
+void appendName(std::string& out, const char* name, GLenum value)
+{
+    if (name != nullptr) {
+        out += name;
+        return;
+    }
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%04x", value);
+    out += hex;
+}
+
+} // namespace
+
+const char* debugSourceGlName(GLenum source)
+{
+    return lookUpGl(glSourceNames, source, GL_DEBUG_SOURCE_API);
+}
+
+const char* debugTypeGlName(GLenum type)
+{
+    switch (type) {
+    case GL_DEBUG_TYPE_MARKER: return "marker";
+    case GL_DEBUG_TYPE_PUSH_GROUP: return "push group";
+    case GL_DEBUG_TYPE_POP_GROUP: return "pop group";
+    default: return lookUpGl(glTypeNames, type, GL_DEBUG_TYPE_ERROR);
+    }
+}
+
+const char* debugSeverityGlName(GLenum severity)
+{
+    switch (severity) {
+    case GL_DEBUG_SEVERITY_HIGH: return "high";
+    case GL_DEBUG_SEVERITY_MEDIUM: return "medium";
+    case GL_DEBUG_SEVERITY_LOW: return "low";
+    case GL_DEBUG_SEVERITY_NOTIFICATION: return "notification";
+    default: return nullptr;
+    }
+}
+
+void appendDebugLine(std::string& out, GLenum source, GLenum type, GLuint id, GLenum severity,
+                     std::string_view text)
+{
+    out += "GL ";
+    appendName(out, debugTypeGlName(type), type);
+    out += " [";
+    appendName(out, debugSourceGlName(source), source);
+    out += "] #";
+    out += std::to_string(id);
+    out += ' ';
+    appendName(out, debugSeverityGlName(severity), severity);
+    out += ": ";
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.remove_suffix(1);
+    for (char c : text) {
+        out += c;
+        if (c == '\n')
+            out += '\t';
+    }
+}
+
+std::string formatDebugLine(const DebugMessage& message)
+{
+    std::string out;
+    appendDebugLine(out, message.source, message.type, message.id, message.severity, message.text);
+    out += '\n';
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <verglas/debug/DebugMessage.h>
 
+#include "DebugDispatch.h"
 #include "StackTrace.h"
 
 #include <string>
@@ -9,6 +10,11 @@
 namespace verglas {
 
 namespace {
+
+bool isGroupType(GLenum type)
+{
+    return type == GL_DEBUG_TYPE_PUSH_GROUP || type == GL_DEBUG_TYPE_POP_GROUP;
+}
 
 // Enough for the error's caller and a few of its callers, after the GL's own
 // frames.
@@ -43,9 +49,14 @@ void DebugReporter::receive(GLenum source, GLenum type, GLuint id, GLenum severi
         // The text's length is found once, here, for the comparison, the
         // copy and the block alike.
         receiveLocked(source, type, id, severity, std::string_view(text));
-    } else {
+    } else if (options_.format == Format::block) {
         // The plain block needs no state, so no lock either.
         writeDebugBlock(out_, source, type, id, severity, text);
+    } else if (printsGroupMessages() || !isGroupType(type)) {
+        std::string line;
+        appendDebugLine(line, source, type, id, severity, text);
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), out_);
     }
     if (options_.breakOnError && type == GL_DEBUG_TYPE_ERROR) {
         // The message is out before the debugger stops the program.
@@ -56,16 +67,15 @@ void DebugReporter::receive(GLenum source, GLenum type, GLuint id, GLenum severi
 
 void DebugReporter::receiveLocked(GLenum source, GLenum type, GLuint id, GLenum severity, std::string_view text)
 {
-    if (options_.showGroups) {
-        if (type == GL_DEBUG_TYPE_PUSH_GROUP) {
-            groups_.emplace_back(text);
-            return;
-        }
-        if (type == GL_DEBUG_TYPE_POP_GROUP) {
-            if (!groups_.empty())
+    if (isGroupType(type)) {
+        if (options_.showGroups) {
+            if (type == GL_DEBUG_TYPE_PUSH_GROUP)
+                groups_.emplace_back(text);
+            else if (!groups_.empty())
                 groups_.pop_back();
-            return;
         }
+        if (!printsGroupMessages())
+            return;
     }
 
     if (options_.foldRepeats) {
@@ -75,6 +85,15 @@ void DebugReporter::receiveLocked(GLenum source, GLenum type, GLuint id, GLenum 
             return;
         }
         printRepeats();
+        haveLast_ = false;
+    }
+    if (options_.maxPerSecond != 0 && !passesRateLimit(source, type, id))
+        return;
+    print(source, type, id, severity, text);
+    // Only a printed message is one that a repeat line can name as "the
+    // previous message": one the rate limit dropped, and its repeats, are
+    // counted as dropped.
+    if (options_.foldRepeats) {
         haveLast_ = true;
         lastSource_ = source;
         lastType_ = type;
@@ -82,9 +101,11 @@ void DebugReporter::receiveLocked(GLenum source, GLenum type, GLuint id, GLenum 
         lastSeverity_ = severity;
         lastText_.assign(text);
     }
-    if (options_.maxPerSecond != 0 && !passesRateLimit(source, type, id))
-        return;
-    print(source, type, id, severity, text);
+}
+
+bool DebugReporter::printsGroupMessages() const
+{
+    return options_.format == Format::line ? options_.printGroupMessages : !options_.showGroups;
 }
 
 bool DebugReporter::passesRateLimit(GLenum source, GLenum type, GLuint id)
@@ -108,21 +129,30 @@ bool DebugReporter::passesRateLimit(GLenum source, GLenum type, GLuint id)
 
 void DebugReporter::print(GLenum source, GLenum type, GLuint id, GLenum severity, std::string_view text)
 {
+    const bool line = options_.format == Format::line;
     buffer_.clear();
-    appendDebugBlock(buffer_, source, type, id, severity, text);
+    if (line)
+        appendDebugLine(buffer_, source, type, id, severity, text);
+    else
+        appendDebugBlock(buffer_, source, type, id, severity, text);
     if (options_.showGroups && !groups_.empty()) {
-        buffer_ += "\tGroups: ";
+        buffer_ += line ? " (groups: " : "\tGroups: ";
         for (std::size_t i = 0; i < groups_.size(); ++i) {
             if (i != 0)
                 buffer_ += " > ";
             buffer_ += groups_[i];
         }
+        buffer_ += line ? ")\n" : "\n";
+    } else if (line) {
         buffer_ += '\n';
     }
     if (options_.stackOnError && type == GL_DEBUG_TYPE_ERROR) {
-        buffer_ += "\tStack:\n";
-        detail::appendStack(buffer_,
-                            detail::captureStack(reinterpret_cast<const void*>(&debugOutputCallback), stackFrames));
+        if (!line)
+            buffer_ += "\tStack:\n";
+        detail::appendStack(buffer_, line ? "\t" : "\t\t",
+                            detail::captureStack({reinterpret_cast<const void*>(&debugOutputCallback),
+                                                  reinterpret_cast<const void*>(&detail::dispatchDebugMessage)},
+                                                 stackFrames));
     }
     std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
 }

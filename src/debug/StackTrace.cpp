@@ -76,7 +76,7 @@ bool findLine(Dwfl_Module* module, Dwarf_Addr pc, StackFrame& frame)
 
 } // namespace
 
-std::vector<StackFrame> captureStack(const void* cutBelow, int maxFrames)
+std::vector<StackFrame> captureStack(std::initializer_list<const void*> cutBelow, int maxFrames)
 {
     // Deep enough for a frame of the GL's own in front of the caller's.
     void* pcs[128];
@@ -97,12 +97,17 @@ std::vector<StackFrame> captureStack(const void* cutBelow, int maxFrames)
         return i == 0 ? pc : pc - 1;
     };
     int first = 1; // this function's own frame
-    const Dwarf_Addr cut = symbolStart(dwfl.get(), reinterpret_cast<std::uintptr_t>(cutBelow));
-    for (int i = 0; cut != 0 && i < depth; ++i) {
-        if (symbolStart(dwfl.get(), callSite(i)) == cut) {
-            first = i + 1;
-            break;
-        }
+    std::vector<Dwarf_Addr> cuts;
+    for (const void* f : cutBelow) {
+        const Dwarf_Addr cut = symbolStart(dwfl.get(), reinterpret_cast<std::uintptr_t>(f));
+        if (cut != 0)
+            cuts.push_back(cut);
+    }
+    for (int i = 0; !cuts.empty() && i < depth; ++i) {
+        const Dwarf_Addr start = symbolStart(dwfl.get(), callSite(i));
+        for (Dwarf_Addr cut : cuts)
+            if (start == cut)
+                first = i + 1;
     }
 
     for (int i = first; i < depth && static_cast<int>(frames.size()) < maxFrames; ++i) {
@@ -122,11 +127,12 @@ std::vector<StackFrame> captureStack(const void* cutBelow, int maxFrames)
     return frames;
 }
 
-void appendStack(std::string& out, const std::vector<StackFrame>& frames)
+void appendStack(std::string& out, const char* indent, const std::vector<StackFrame>& frames)
 {
     int n = 0;
     for (const StackFrame& f : frames) {
-        out += "\t\t#";
+        out += indent;
+        out += '#';
         out += std::to_string(n++);
         out += ' ';
         out += f.function.empty() ? "??" : f.function;

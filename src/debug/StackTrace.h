@@ -3,6 +3,7 @@
 // debug information that elfutils' libdw finds (the binaries' own DWARF, or
 // separate debug files under /usr/lib/debug). Private to the debug library.
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -16,13 +17,14 @@ struct StackFrame {
 };
 
 // The caller's frames, innermost first. When the stack contains a frame of
-// the function at `cutBelow` (a function of this library that the stack runs
-// through), that frame and everything above it are left out; otherwise only
-// this function's own frame is. At most `maxFrames` frames.
-std::vector<StackFrame> captureStack(const void* cutBelow, int maxFrames);
+// one of the functions in `cutBelow` (functions of this library that the
+// stack runs through), the outermost such frame and everything above it are
+// left out; otherwise only this function's own frame is. At most `maxFrames`
+// frames.
+std::vector<StackFrame> captureStack(std::initializer_list<const void*> cutBelow, int maxFrames);
 
-// "\t\t#<n> <function> at <file>:<line>\n" per frame, or "in <module>"
+// "<indent>#<n> <function> at <file>:<line>\n" per frame, or "in <module>"
 // where there is no line information, appended to `out`.
-void appendStack(std::string& out, const std::vector<StackFrame>& frames);
+void appendStack(std::string& out, const char* indent, const std::vector<StackFrame>& frames);
 
 } // namespace verglas::detail

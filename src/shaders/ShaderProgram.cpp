@@ -7,6 +7,7 @@
 #include <verglas/composite/CompositeParser.h>
 #include <verglas/util/DataBuffer.h>
 #include <verglas/debug/DebugGroup.h>
+#include <verglas/debug/DebugMessageRewrite.h>
 #include <verglas/gl/GlErrors.h>
 #include <verglas/gl/GlQueries.h>
 
@@ -95,6 +96,23 @@ void labelWithFile(GLuint program, const std::string& fileName)
 {
     if (program != 0)
         setObjectLabel(GL_PROGRAM, program, fileName);
+}
+
+// The shader compiler's messages that the debug output delivers while `text`
+// compiles name the lines of its file, as the build's diagnostics do.
+ScopedDebugMessageRewrite::Rewrite placeCompilerMessages(const StageSource& where, std::string_view text,
+                                                         std::optional<CompositeStage> stage)
+{
+    return [&where, text, stage](GLenum source, GLenum, GLuint, GLenum, std::string_view message,
+                                 std::string& placed) {
+        if (source != GL_DEBUG_SOURCE_SHADER_COMPILER)
+            return false;
+        std::vector<Diagnostic> found;
+        appendCompileDiagnostics(message, where, text, stage, found);
+        for (const Diagnostic& d : found)
+            placed += (placed.empty() ? "" : "\n") + formatDiagnostic(d);
+        return !found.empty();
+    };
 }
 
 } // namespace
@@ -274,7 +292,11 @@ bool ShaderProgram::compileStage(GLuint shader, DataBuffer* source, std::optiona
         text = reinterpret_cast<const GLchar*>(source->getPtr(0));
     }
     glShaderSource(shader, 1, &text, &length);
-    glCompileShader(shader);
+    {
+        const ScopedDebugMessageRewrite placed(placeCompilerMessages(
+            where, source != nullptr ? compiledText(*source) : std::string_view(), stage));
+        glCompileShader(shader);
+    }
     if (!checkGlError())
         return false;
 
@@ -526,7 +548,14 @@ bool ShaderProgram::loadSeparate(GLenum type, DataBuffer* source)
     copy[length] = '\0';
 
     const GLchar* text = copy.get();
-    program = glCreateShaderProgramv(type, 1, &text);
+    {
+        const std::size_t compiled = stageOf(type);
+        const StageSource where = wholeSource(*source);
+        const ScopedDebugMessageRewrite placed(placeCompilerMessages(
+            where, compiledText(*source),
+            compiled < compositeStageCount ? std::optional(static_cast<CompositeStage>(compiled)) : std::nullopt));
+        program = glCreateShaderProgramv(type, 1, &text);
+    }
     separate = true;
     ok = true;
     relink = false;

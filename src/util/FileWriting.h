@@ -20,11 +20,19 @@ namespace detail {
 //
 // A new file gets the usual permissions (0666 less the umask, so writable by
 // its owner); a replaced file keeps its permission bits. A symbolic link is
-// followed: the file it names is replaced, the link stays. A target that
-// exists and is not a regular file (a device such as /dev/null or
-// /dev/full, a FIFO with a reader) cannot be replaced: it is written in
-// place, with the same checks of every write. A null name, a folder, or a
-// FIFO without a reader is refused.
+// followed, also one that dangles: the file it names is replaced (or made),
+// the link stays a link. A file with more than one name (hard links) is not
+// replaced, which would leave its other names with the old bytes: the new
+// bytes are first written whole to the temporary file (so a full disk still
+// leaves the file as it was) and then copied over the file in place, which
+// every name sees. That copy is the one step that is not all or nothing: a
+// failure during it (an I/O error) can leave the file partly rewritten, and
+// a reader meanwhile may see a mix. A target that exists and is not a
+// regular file (a device such as /dev/null or /dev/full, a FIFO with a
+// reader) cannot be replaced: it is written in place, with the same checks
+// of every write. A null name, a folder, a FIFO without a reader, or a loop
+// of links is refused. The temporary name is the target's, cut to fit the
+// file system's name limit, with ".tmp-<pid>-<n>" after it.
 class FileReplacement {
 public:
     explicit FileReplacement(const char* name);
@@ -47,6 +55,7 @@ private:
     int fd = -1;           // -1 when it could not be opened or a write failed
     std::string target;    // the file replaced at commit (links resolved)
     std::string temporary; // empty when writing in place
+    bool hardLinked = false; // the target has other names: copied over at commit
 };
 
 } // namespace detail

@@ -55,4 +55,23 @@ TEST_F(GlxFallback, GivesACoreContextWithAndWithoutADefaultFramebuffer)
     }
 }
 
+// A pbuffer the X server cannot allocate is an X error that Xlib's default
+// handler would answer by ending the process; it is a failure instead.
+TEST_F(GlxFallback, AFramebufferTooLargeForTheServerIsRefused)
+{
+    HeadlessContextOptions options;
+    options.allowEgl = false;
+    options.framebufferWidth = options.framebufferHeight = 100000;
+    HeadlessContext context(options);
+    EXPECT_FALSE(context.isValid());
+    EXPECT_EQ(context.failure(), "no OpenGL 3.3 context (GLX: the X server cannot make the 100000 x 100000 pbuffer "
+                                 "of the default framebuffer (BadAlloc (insufficient resources for operation)))");
+    // One wider than the GL draws is made by the server and then refused.
+    options.framebufferWidth = 16385;
+    options.framebufferHeight = 10;
+    HeadlessContext wide(options);
+    EXPECT_FALSE(wide.isValid());
+    EXPECT_NE(wide.failure().find("not the 16385 x 10 asked for"), std::string::npos) << wide.failure();
+}
+
 } // namespace

@@ -34,6 +34,10 @@ struct HeadlessContextOptions {
     // messages reach a callback installed with glDebugMessageCallback.
     bool debug = false;
     // The size of the default framebuffer; 0 x 0 (or either one 0): none.
+    // A negative size, or one the GL cannot give whole (larger than its
+    // GL_MAX_VIEWPORT_DIMS, or than the X server's pbuffers), is refused:
+    // no context, and failure() says why, where a driver would clamp it
+    // silently or end the process.
     int framebufferWidth = 0;
     int framebufferHeight = 0;
     // Which platforms may be tried (in the order above).

@@ -15,13 +15,20 @@ namespace verglas {
 // Pushes an application debug group on construction and pops it on
 // destruction. The push and pop reach the debug callback as messages of the
 // group types, with the group's name as their text (DebugReporter keeps the
-// stack from them). Not copyable or movable: the pop must match the push.
+// stack from them). A name longer than the GL's GL_MAX_DEBUG_MESSAGE_LENGTH
+// is cut to fit; a null name is an empty one. A push the GL refuses (a full
+// group stack, GL_MAX_DEBUG_GROUP_STACK_DEPTH, which it reports as
+// GL_STACK_OVERFLOW) is not popped, so the caller's group stays open.
+// Not copyable or movable: the pop must match the push.
 class ScopedDebugGroup {
 public:
     explicit ScopedDebugGroup(const char* name, GLuint id = 0);
     ~ScopedDebugGroup();
     ScopedDebugGroup(const ScopedDebugGroup&) = delete;
     ScopedDebugGroup& operator=(const ScopedDebugGroup&) = delete;
+
+    // Whether the group was pushed (and so is popped at the end).
+    bool pushed() const { return pushed_; }
 
 private:
     bool pushed_;

@@ -16,6 +16,7 @@
 #include <verglas/debug/DebugOutput.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -39,9 +40,29 @@ public:
     std::size_t size() const;
     void clear();
 
+    // A place in the stream of messages received, which take(), clear() and
+    // the takeGlErrors calls do not move: what a scope that others may read
+    // from in the meantime compares with.
+    struct Mark {
+        std::uint64_t messages = 0; // messages received before it
+        std::uint64_t glErrors = 0; // GL errors among them
+    };
+    Mark mark() const;
+    // The GL errors received after `since` that are still held, which the
+    // recorder then forgets; the other messages stay, in order.
+    std::vector<DebugMessage> takeGlErrorsSince(Mark since);
+    // How many GL errors arrived after `since`, those already taken or
+    // cleared included.
+    std::uint64_t glErrorsSince(Mark since) const;
+
 private:
+    std::vector<DebugMessage> takeGlErrorsLocked(std::size_t from);
+
     mutable std::mutex mutex_;
     std::vector<DebugMessage> messages_;
+    // The number of each held message in the order received (from 0).
+    std::vector<std::uint64_t> serials_;
+    Mark received_;
 };
 
 } // namespace verglas

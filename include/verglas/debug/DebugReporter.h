@@ -1,8 +1,9 @@
 #pragma once
-// A DebugSink that prints each message as the block of DebugMessage.h, with
-// what a program needs when the same message comes every frame or the
-// failing call is hard to find. Every option is off by default; so
-// configured it prints exactly what the stateless callback prints.
+// A DebugSink that prints each message as the block of DebugMessage.h (or,
+// chosen in the options, as its line), with what a program needs when the
+// same message comes every frame or the failing call is hard to find. Every
+// option is off by default; so configured it prints exactly what the
+// stateless callback prints.
 //
 //   DebugReporter::Options o;
 //   o.filter = DebugFilter::errorsAndWarnings();
@@ -13,14 +14,19 @@
 //
 // The lines it adds to the blocks:
 //
-//   repeats:     "(the previous message repeated N more times)"
-//   rate limit:  "(N messages of id I dropped by the rate limit of L per second)"
-//   groups:      "\tGroups: outer > inner", after the message line
+//   repeats:     "(the previous message repeated N more times)", and for
+//                one "(the previous message repeated 1 more time)"
+//   rate limit:  "(N messages of id I dropped by the rate limit of L per second)",
+//                and for one "(1 message of id I dropped by ...)"
+//   groups:      "\tGroups: outer > inner", after the message line; in the
+//                line format " (groups: outer > inner)" at the end of the line
 //   stack:       "\tStack:" and one "\t\t#<n> <function> at <file>:<line>" per
-//                frame ("in <module>" without debug information)
+//                frame ("in <module>" without debug information); in the
+//                line format one "\t#<n> ..." line per frame after the line
 //
 // The state is kept under a lock, so the driver may call from any thread;
-// with no stateful option on, no lock is taken.
+// with no stateful option on, it takes no lock of its own (DebugOutput's
+// delivery takes one, see DebugOutput.h).
 
 #include <verglas/debug/DebugOutput.h>
 
@@ -41,8 +47,19 @@ class DebugReporter : public DebugSink {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
+    enum class Format {
+        block, // the seven-line block, as the demo prints it
+        line,  // one line a message with the GL's own names
+    };
+
     struct Options {
         DebugFilter filter;
+        Format format = Format::block;
+        // In the line format, the pushes and pops of debug groups (which the
+        // filter presets let through for showGroups) are printed only when
+        // this is on. The block format prints them unless showGroups is on,
+        // as the stateless callback does.
+        bool printGroupMessages = false;
         // A message identical to the one before (source, type, id, severity,
         // text) is counted, not printed; the count is printed when another
         // message comes, at flush() and at destruction.
@@ -97,6 +114,7 @@ private:
     };
 
     void receiveLocked(GLenum source, GLenum type, GLuint id, GLenum severity, std::string_view text);
+    bool printsGroupMessages() const;
     bool passesRateLimit(GLenum source, GLenum type, GLuint id);
     void print(GLenum source, GLenum type, GLuint id, GLenum severity, std::string_view text);
     void printRepeats();

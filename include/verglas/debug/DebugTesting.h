@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace verglas {
@@ -35,21 +36,28 @@ inline ::testing::AssertionResult noGlErrorMessages(const std::vector<DebugMessa
 }
 
 // Fails the current test, where it is destroyed, for every GL error message
-// that the recorder received during its lifetime; the recorder forgets them.
-// Messages that were already there are left alone, for an outer scope.
+// that the recorder received during its lifetime, also one taken from the
+// recorder in the meantime; the recorder forgets them. Messages that were
+// already there are left alone, for an outer scope.
 class ExpectNoGlErrorMessages {
 public:
     explicit ExpectNoGlErrorMessages(DebugRecorder& recorder)
-        : recorder_(recorder), start_(recorder.size())
+        : recorder_(recorder), start_(recorder.mark())
     {
     }
-    ~ExpectNoGlErrorMessages() { EXPECT_TRUE(noGlErrorMessages(recorder_.takeGlErrors(start_))); }
+    ~ExpectNoGlErrorMessages()
+    {
+        const std::vector<DebugMessage> errors = recorder_.takeGlErrorsSince(start_);
+        EXPECT_TRUE(noGlErrorMessages(errors));
+        const std::uint64_t taken = recorder_.glErrorsSince(start_) - errors.size();
+        EXPECT_EQ(taken, 0u) << "GL error message(s) arrived in the scope and were taken from the recorder";
+    }
     ExpectNoGlErrorMessages(const ExpectNoGlErrorMessages&) = delete;
     ExpectNoGlErrorMessages& operator=(const ExpectNoGlErrorMessages&) = delete;
 
 private:
     DebugRecorder& recorder_;
-    std::size_t start_;
+    DebugRecorder::Mark start_;
 };
 
 } // namespace verglas

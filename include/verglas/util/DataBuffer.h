@@ -214,7 +214,10 @@ public:
     // `name` is null, the file cannot be created, or a write, the flush, the
     // close or the rename fails, and then a file of that name is as it was
     // and no temporary file is left. A device (say /dev/null) is written in
-    // place.
+    // place. A symbolic link is followed (a dangling one too) and stays a
+    // link; a file with other hard links is rewritten in place from the
+    // complete temporary file, so every name sees the new bytes (an I/O
+    // error during that copy can leave it partly rewritten).
     bool saveToFile(const char* name) const;
 
 private:

@@ -23,6 +23,11 @@ public:
     // when the file cannot be created or a write fails or comes up short (a
     // full disk). The file is replaced only once all of it was written: after
     // a failure a file of that name is as it was and no partial file is left.
+    // Links: a symbolic link is followed (a dangling one too) and stays a
+    // link, the file it names being replaced or made; a file with other hard
+    // links is rewritten in place, from a complete temporary copy, so every
+    // name sees the new picture (an I/O error during that last copy can
+    // leave it partly rewritten). A replaced file keeps its permissions.
     bool write(const void* pixels, int width, int height, int bytesPerPixel, const char* fileName);
 };
 

@@ -129,6 +129,47 @@ TEST_F(HeadlessContextTest, MovingHandsTheContextOverAndKeepsItCurrent)
     EXPECT_NE(empty.failure(), "");
 }
 
+struct RefusedSize {
+    const char* name;
+    int width;
+    int height;
+    const char* failure; // what failure() holds
+};
+
+// Sizes the GL cannot give whole are refused, not clamped or ignored. Only
+// EGL is tried (GLX's answer is in the GLX test of tests/e2e).
+const RefusedSize refusedSizes[] = {
+    {"NegativeWidth", -5, 10, "no default framebuffer of -5 x 10: a size is negative"},
+    {"NegativeHeight", 10, -1, "no default framebuffer of 10 x -1: a size is negative"},
+    {"WiderThanTheGlDraws", 16385, 10,
+     "no OpenGL 3.3 context (EGL surfaceless: the default framebuffer would be 16384 x 10, not the 16385 x 10 "
+     "asked for (the GL draws at most 16384 x 16384))"},
+    {"Huge", 100000, 100000,
+     "no OpenGL 3.3 context (EGL surfaceless: the default framebuffer would be 16384 x 16384, not the 100000 x "
+     "100000 asked for (the GL draws at most 16384 x 16384))"},
+};
+
+void PrintTo(const RefusedSize& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HeadlessContextSizes : public HeadlessContextTest, public ::testing::WithParamInterface<RefusedSize> {};
+
+TEST_P(HeadlessContextSizes, ASizeTheGlCannotGiveIsRefused)
+{
+    HeadlessContextOptions options;
+    options.allowGlx = false;
+    options.framebufferWidth = GetParam().width;
+    options.framebufferHeight = GetParam().height;
+    HeadlessContext context(options);
+    EXPECT_FALSE(context.isValid());
+    EXPECT_EQ(context.platform(), ContextPlatform::none);
+    EXPECT_EQ(context.failure(), GetParam().failure);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HeadlessContextSizes, ::testing::ValuesIn(refusedSizes), caseName<RefusedSize>);
+
 // Restores DISPLAY as it was.
 class DisplayVariable {
 public:

@@ -3,10 +3,12 @@
 // limit, groups and stacks, labels read back, and the recorder.
 #include <verglas/buffers/BufferObject.h>
 #include <verglas/buffers/VertexArrayObject.h>
+#include <verglas/context/HeadlessContext.h>
 #include <verglas/debug/DebugGroup.h>
 #include <verglas/debug/DebugRecorder.h>
 #include <verglas/debug/DebugReporter.h>
 #include <verglas/debug/DebugTesting.h>
+#include <verglas/composite/Diagnostics.h>
 #include <verglas/shaders/ShaderProgram.h>
 
 #include "CaseName.h"
@@ -17,6 +19,8 @@
 #include <gtest/gtest-spi.h>
 
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -202,6 +206,85 @@ TEST_F(DebugOutputOnDriver, NestedGroupsShowInOrderWithEachMessage)
                                  block(3, "in pass", GL_DEBUG_TYPE_ERROR) + "\tGroups: frame > shadow pass\n");
 }
 
+GLint groupDepth()
+{
+    GLint depth = 0;
+    glGetIntegerv(GL_DEBUG_GROUP_STACK_DEPTH, &depth);
+    return depth;
+}
+
+// A group whose push cannot be made as asked neither pops the caller's group
+// nor crashes: a name too long for the GL is cut to fit, a null name is
+// empty, and a push onto a full stack (which the GL reports) is not popped.
+TEST_F(DebugOutputOnDriver, AGroupPopsOnlyWhatItPushed)
+{
+    DebugReporter::Options o;
+    o.showGroups = true;
+    DebugReporter reporter(o, stream.file);
+    DebugOutput output(reporter);
+    GLint maxLength = 0;
+    glGetIntegerv(GL_MAX_DEBUG_MESSAGE_LENGTH, &maxLength);
+    const std::string longName(static_cast<std::size_t>(maxLength) + 10, 'g');
+    const GLint base = groupDepth();
+    {
+        ScopedDebugGroup caller("caller");
+        {
+            ScopedDebugGroup tooLong(longName.c_str());
+            EXPECT_EQ(groupDepth(), base + 2);
+            const std::vector<std::string> open = reporter.groups();
+            ASSERT_EQ(open.size(), 2u);
+            EXPECT_EQ(open[1].size(), static_cast<std::size_t>(maxLength) - 1);
+        }
+        {
+            ScopedDebugGroup unnamed(nullptr);
+            EXPECT_EQ(reporter.groups(), (std::vector<std::string>{"caller", ""}));
+        }
+        EXPECT_EQ(groupDepth(), base + 1);
+        EXPECT_EQ(reporter.groups(), std::vector<std::string>{"caller"});
+    }
+    EXPECT_EQ(groupDepth(), base);
+
+    GLint maxDepth = 0;
+    glGetIntegerv(GL_MAX_DEBUG_GROUP_STACK_DEPTH, &maxDepth);
+    for (GLint d = base; d < maxDepth; ++d)
+        glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0, -1, "filler");
+    ASSERT_EQ(groupDepth(), maxDepth);
+    {
+        ScopedDebugGroup overflow("one too many");
+    }
+    EXPECT_GL_ERROR(GL_STACK_OVERFLOW);
+    EXPECT_EQ(groupDepth(), maxDepth);
+    for (GLint d = base; d < maxDepth; ++d)
+        glPopDebugGroup();
+    EXPECT_EQ(groupDepth(), base);
+}
+
+// What a library user reads in the line format on the driver: errors and
+// warnings only, no line for the groups around them, which end the line.
+TEST_F(DebugOutputOnDriver, TheLineFormatPrintsOneLineAMessageWithTheGlNames)
+{
+    DebugReporter::Options o;
+    o.format = DebugReporter::Format::line;
+    o.filter = DebugFilter::errorsAndWarnings();
+    o.showGroups = true;
+    DebugReporter reporter(o, stream.file);
+    {
+        DebugOutput output(reporter);
+        ScopedDebugGroup frame("frame");
+        glEnable(0xFFFFFFFF);
+        glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_PERFORMANCE, 3, GL_DEBUG_SEVERITY_MEDIUM,
+                             -1, "slow path");
+    }
+    EXPECT_GL_ERROR(GL_INVALID_ENUM);
+    reporter.flush();
+    const std::string text = stream.text();
+    const std::string error = " high: GL_INVALID_ENUM in glEnable(0xffffffff) (groups: frame)\n";
+    ASSERT_EQ(text.rfind("GL error [API] #", 0), 0u) << text;
+    const auto end = text.find(error);
+    ASSERT_NE(end, std::string::npos) << text;
+    EXPECT_EQ(text.substr(end + error.size()), "GL performance [application] #3 medium: slow path (groups: frame)\n");
+}
+
 // Kept out of line so the frame it makes is this function's own, and the
 // call is not its last act so that it stays a call (not a jump) at -O2.
 __attribute__((noinline)) void rejectAnEnable()
@@ -284,6 +367,83 @@ TEST_F(DebugOutputOnDriver, ScopesRestoreTheCallbackBeforeThem)
     EXPECT_EQ(got[0].text, "outer");
 }
 
+std::vector<std::string> textsOf(DebugRecorder& recorder)
+{
+    std::vector<std::string> texts;
+    for (const DebugMessage& m : recorder.take())
+        texts.push_back(m.text);
+    return texts;
+}
+
+// A made first, B second; A goes first, then B, then A's sink: B receives
+// while it lives, and no message reaches a sink whose output is gone (under
+// ASan a late delivery to A's recorder is a use after free).
+TEST_F(DebugOutputOnDriver, OutputsGoneInAnyOrderLeaveTheNewestOneReceiving)
+{
+    DebugRecorder below;
+    DebugOutput belowOutput(below);
+    auto a = std::make_unique<DebugRecorder>();
+    auto aOutput = std::make_unique<DebugOutput>(*a);
+    DebugRecorder b;
+    auto bOutput = std::make_unique<DebugOutput>(b);
+    aOutput.reset();
+    insert(1, "while B lives");
+    bOutput.reset();
+    a.reset();
+    insert(2, "after both");
+    EXPECT_EQ(textsOf(b), std::vector<std::string>{"while B lives"});
+    EXPECT_EQ(textsOf(below), std::vector<std::string>{"after both"});
+}
+
+// The outer filter turned low severity on in the driver; a filtered output
+// nested in it puts that back when it goes, instead of the GL's initial
+// rules (which leave low severity off).
+TEST_F(DebugOutputOnDriver, ANestedFilterPutsTheOuterRulesBackWhenItGoes)
+{
+    DebugRecorder outer(DebugFilter::withoutNotifications());
+    DebugOutput outerOutput(outer);
+    // From here on only the driver filters for it.
+    outer.filter = DebugFilter();
+    {
+        DebugRecorder inner(DebugFilter::errorsOnly());
+        DebugOutput innerOutput(inner);
+        insert(1, "not an error: the inner filter drops it");
+        EXPECT_EQ(inner.size(), 0u);
+    }
+    glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_OTHER, 2, GL_DEBUG_SEVERITY_LOW, -1, "low");
+    glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_OTHER, 3, GL_DEBUG_SEVERITY_NOTIFICATION, -1,
+                         "notification");
+    EXPECT_EQ(textsOf(outer), std::vector<std::string>{"low"});
+}
+
+// An output destroyed while another context is current, or after its own
+// context is gone, leaves the current context's receiver alone.
+TEST_F(DebugOutputOnDriver, AnOutputDestroyedOffItsContextChangesNothingOnTheCurrentOne)
+{
+    DebugRecorder mine;
+    DebugOutput mineOutput(mine);
+    DebugRecorder theirs;
+    std::optional<DebugOutput> theirOutput;
+    {
+        HeadlessContext other{HeadlessContextOptions{}};
+        ASSERT_TRUE(other) << other.failure();
+        theirOutput.emplace(theirs);
+        ASSERT_EQ(theirOutput->api(), DebugApi::core);
+        ASSERT_TRUE(makeHarnessContextCurrent());
+        theirOutput.reset(); // another context is current
+        insert(1, "after one went elsewhere");
+
+        ASSERT_TRUE(other.makeCurrent());
+        theirOutput.emplace(theirs);
+    }
+    // Its context is gone now, and none is current.
+    theirOutput.reset();
+    ASSERT_TRUE(makeHarnessContextCurrent());
+    insert(2, "after one went with its context");
+    EXPECT_EQ(textsOf(mine), (std::vector<std::string>{"after one went elsewhere", "after one went with its context"}));
+    EXPECT_EQ(theirs.size(), 0u);
+}
+
 TEST_F(DebugOutputOnDriver, ErrorGuardFailsOnlyForGlErrorsOfItsScope)
 {
     DebugRecorder recorder;
@@ -305,6 +465,41 @@ TEST_F(DebugOutputOnDriver, ErrorGuardFailsOnlyForGlErrorsOfItsScope)
     const std::vector<DebugMessage> left = recorder.takeGlErrors();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].text, apiErrorText);
+
+    // Taken from the recorder inside the scope, an error still fails it.
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ExpectNoGlErrorMessages guard(recorder);
+            glBindTexture(0, 0);
+            recorder.take();
+        },
+        "taken from the recorder");
+    EXPECT_GL_ERROR(GL_INVALID_ENUM);
+}
+
+// While a program builds, the shader compiler's messages that reach a sink
+// name the file's own lines, as the program's diagnostics do (the driver
+// counts from the section's first line).
+TEST_F(DebugOutputOnDriver, CompilerMessagesOfABuildNameTheFilesLines)
+{
+    const std::string text = "--vertex\n#version 330 core\nvoid main()\n{\n    gl_Position = vec4(0.0);\n}\n"
+                             "--fragment\n#version 330 core\nout vec4 colour;\nvoid main()\n{\n"
+                             "    colour = vec4(hh);\n}\n";
+    DebugRecorder recorder(DebugFilter().disable(GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE)
+                               .enable(GL_DEBUG_SOURCE_SHADER_COMPILER, GL_DONT_CARE, GL_DONT_CARE));
+    std::vector<Diagnostic> diagnostics;
+    {
+        DebugOutput output(recorder);
+        ShaderProgram program;
+        EXPECT_FALSE(program.loadCompositeFromString(text, "scene.glsl"));
+        diagnostics = program.getDiagnostics();
+    }
+    ASSERT_FALSE(diagnostics.empty());
+    EXPECT_EQ(diagnostics[0].line, 12);
+    const std::vector<DebugMessage> messages = recorder.take();
+    ASSERT_FALSE(messages.empty()) << "the driver reported nothing through the debug output";
+    EXPECT_EQ(messages[0].text.rfind(formatDiagnostic(diagnostics[0]), 0), 0u) << messages[0].text;
+    EXPECT_EQ(messages[0].text.rfind("scene.glsl:12:", 0), 0u) << messages[0].text;
 }
 
 TEST_F(DebugOutputOnDriver, LabelsReadBack)

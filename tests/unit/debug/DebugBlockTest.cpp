@@ -1,4 +1,6 @@
 #include <verglas/debug/DebugMessage.h>
+#include <verglas/debug/DebugMessageRewrite.h>
+#include <verglas/debug/DebugRecorder.h>
 #include <verglas/debug/DebugOutput.h>
 #include <verglas/debug/DebugReporter.h>
 
@@ -113,5 +115,116 @@ TEST(DebugBlock, LongMessageIsPrintedWhole)
 
 INSTANTIATE_TEST_SUITE_P(Messages, DebugReport, ::testing::ValuesIn(reportCases),
                          caseName<ReportCase>);
+
+struct LineCase {
+    const char* name;
+    GLenum source;
+    GLenum type;
+    GLuint id;
+    GLenum severity;
+    const char* message;
+    const char* line; // without its line end
+};
+
+// Every source, type and severity of GL 4.3 and KHR_debug by its own name,
+// values outside them in hex, the id unsigned, and the text's line ends.
+const LineCase lineCases[] = {
+    {"ApiErrorHigh", GL_DEBUG_SOURCE_API, GL_DEBUG_TYPE_ERROR, 1280, GL_DEBUG_SEVERITY_HIGH,
+     "GL_INVALID_ENUM in glEnable(0xffffffff)", "GL error [API] #1280 high: GL_INVALID_ENUM in glEnable(0xffffffff)"},
+    {"WindowSystemDeprecatedMedium", GL_DEBUG_SOURCE_WINDOW_SYSTEM, GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR, 2,
+     GL_DEBUG_SEVERITY_MEDIUM, "m", "GL deprecated behavior [window system] #2 medium: m"},
+    {"ShaderCompilerUndefinedLow", GL_DEBUG_SOURCE_SHADER_COMPILER, GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR, 3,
+     GL_DEBUG_SEVERITY_LOW, "m", "GL undefined behavior [shader compiler] #3 low: m"},
+    {"ThirdPartyPortability", GL_DEBUG_SOURCE_THIRD_PARTY, GL_DEBUG_TYPE_PORTABILITY, 4, GL_DEBUG_SEVERITY_LOW,
+     "m", "GL portability [third party] #4 low: m"},
+    {"ApplicationPerformanceNotification", GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_PERFORMANCE, 5,
+     GL_DEBUG_SEVERITY_NOTIFICATION, "m", "GL performance [application] #5 notification: m"},
+    {"OtherOther", GL_DEBUG_SOURCE_OTHER, GL_DEBUG_TYPE_OTHER, 6, GL_DEBUG_SEVERITY_NOTIFICATION,
+     "Buffer detailed info", "GL other [other] #6 notification: Buffer detailed info"},
+    {"Marker", GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_MARKER, 0, GL_DEBUG_SEVERITY_NOTIFICATION, "frame 3",
+     "GL marker [application] #0 notification: frame 3"},
+    {"PushGroup", GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_PUSH_GROUP, 0, GL_DEBUG_SEVERITY_NOTIFICATION,
+     "shadow pass", "GL push group [application] #0 notification: shadow pass"},
+    {"PopGroup", GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_POP_GROUP, 0, GL_DEBUG_SEVERITY_NOTIFICATION,
+     "shadow pass", "GL pop group [application] #0 notification: shadow pass"},
+    {"ValuesOutsideTheNamesInHex", GL_DEBUG_SOURCE_OTHER + 1, GL_DEBUG_TYPE_POP_GROUP + 1, 7, 0, "m",
+     "GL 0x826b [0x824c] #7 0x0000: m"},
+    {"IdAboveIntMaxUnsigned", GL_DEBUG_SOURCE_API, GL_DEBUG_TYPE_ERROR, 4294967295u, GL_DEBUG_SEVERITY_HIGH, "m",
+     "GL error [API] #4294967295 high: m"},
+    {"TrailingLineEndLeftOutInnerOneIndented", GL_DEBUG_SOURCE_SHADER_COMPILER, GL_DEBUG_TYPE_ERROR, 8,
+     GL_DEBUG_SEVERITY_HIGH, "first\nsecond\n", "GL error [shader compiler] #8 high: first\n\tsecond"},
+    {"EmptyText", GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_OTHER, 9, GL_DEBUG_SEVERITY_LOW, "",
+     "GL other [application] #9 low: "},
+};
+
+void PrintTo(const LineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DebugLine : public ::testing::TestWithParam<LineCase> {};
+
+// The text form and a reporter in the line format give the same line; the
+// block of the same message is unchanged.
+TEST_P(DebugLine, PrintsOneLineWithTheGlNames)
+{
+    const LineCase& c = GetParam();
+    const std::string expected = std::string(c.line) + "\n";
+    EXPECT_EQ(formatDebugLine({c.source, c.type, c.id, c.severity, c.message}), expected);
+
+    MemoryStream stream;
+    ASSERT_NE(stream.file, nullptr);
+    {
+        DebugReporter::Options o;
+        o.format = DebugReporter::Format::line;
+        o.printGroupMessages = true;
+        DebugReporter reporter(o, stream.file);
+        debugOutputCallback(c.source, c.type, c.id, c.severity, -1, c.message, &reporter);
+    }
+    EXPECT_EQ(stream.text(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, DebugLine, ::testing::ValuesIn(lineCases), caseName<LineCase>);
+
+// A rewrite changes what the sinks get while it lives, the innermost one
+// alone; the stateless callback prints the driver's text as it came.
+TEST(DebugMessageRewrite, AppliesToSinksInsideItsScopeOnly)
+{
+    auto tagged = [](const char* tag) {
+        return [tag](GLenum, GLenum, GLuint, GLenum, std::string_view message, std::string& text) {
+            if (message == "keep")
+                return false;
+            text = std::string(tag) + std::string(message);
+            return true;
+        };
+    };
+    DebugRecorder recorder;
+    auto send = [&recorder](const char* text) {
+        debugOutputCallback(GL_DEBUG_SOURCE_SHADER_COMPILER, GL_DEBUG_TYPE_ERROR, 1, GL_DEBUG_SEVERITY_HIGH, -1, text,
+                            &recorder);
+    };
+    send("before");
+    {
+        ScopedDebugMessageRewrite outer(tagged("outer: "));
+        send("a");
+        {
+            ScopedDebugMessageRewrite inner(tagged("inner: "));
+            send("b");
+            send("keep");
+            ::testing::internal::CaptureStdout();
+            debugOutputCallback(GL_DEBUG_SOURCE_SHADER_COMPILER, GL_DEBUG_TYPE_ERROR, 1, GL_DEBUG_SEVERITY_HIGH, -1,
+                                "as it came", nullptr);
+            EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+                      formatDebugMessage({GL_DEBUG_SOURCE_SHADER_COMPILER, GL_DEBUG_TYPE_ERROR, 1,
+                                          GL_DEBUG_SEVERITY_HIGH, "as it came"}));
+        }
+        send("c");
+    }
+    send("after");
+    std::vector<std::string> texts;
+    for (const DebugMessage& m : recorder.take())
+        texts.push_back(m.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"before", "outer: a", "inner: b", "keep", "outer: c", "after"}));
+}
 
 } // namespace

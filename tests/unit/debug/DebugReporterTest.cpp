@@ -105,6 +105,30 @@ TEST_F(ReporterLines, RateLimitCountsWhatItDropsPerIdAndSecond)
                                  "(2 messages of id 7 dropped by the rate limit of 2 per second)\n");
 }
 
+// A repeat line follows the block of the message it counts: a message the
+// rate limit dropped is not "the previous message", nor are its repeats.
+TEST_F(ReporterLines, FoldingAndTheRateLimitBlameOnlyThePrintedMessage)
+{
+    DebugReporter::Options o;
+    o.foldRepeats = true;
+    o.maxPerSecond = 1;
+    make(o);
+    send(1, "A");
+    send(1, "B");
+    send(1, "B");
+    send(1, "B");
+    reporter->flush();
+    EXPECT_EQ(stream.text(), block(1, "A") + "(3 messages of id 1 dropped by the rate limit of 1 per second)\n");
+
+    // In the next second B is printed, and its repeats folded after it.
+    now += std::chrono::seconds(1);
+    send(1, "B");
+    send(1, "B");
+    reporter->flush();
+    EXPECT_EQ(stream.text(), block(1, "A") + "(3 messages of id 1 dropped by the rate limit of 1 per second)\n" +
+                                 block(1, "B") + "(the previous message repeated 1 more time)\n");
+}
+
 TEST_F(ReporterLines, GroupsAreShownOutermostFirstAndTheirMessagesNotPrinted)
 {
     DebugReporter::Options o;
@@ -121,6 +145,50 @@ TEST_F(ReporterLines, GroupsAreShownOutermostFirstAndTheirMessagesNotPrinted)
     send(7, "none");
     EXPECT_EQ(stream.text(), block(5, "inner") + "\tGroups: frame > shadows\n" + block(6, "outer") +
                                  "\tGroups: frame\n" + block(7, "none"));
+}
+
+std::string line(GLuint id, const std::string& text)
+{
+    return formatDebugLine({GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_OTHER, id, GL_DEBUG_SEVERITY_LOW, text});
+}
+
+// The line format: group pushes and pops are not printed unless asked for,
+// the open groups end the line, and the count lines are the block format's.
+TEST_F(ReporterLines, TheLineFormatLeavesGroupMessagesOutUnlessAsked)
+{
+    DebugReporter::Options o;
+    o.format = DebugReporter::Format::line;
+    o.foldRepeats = true;
+    make(o);
+    send(0, "frame", GL_DEBUG_TYPE_PUSH_GROUP);
+    send(1, "in frame");
+    send(1, "in frame");
+    send(0, "frame", GL_DEBUG_TYPE_POP_GROUP);
+    send(2, "marked", GL_DEBUG_TYPE_MARKER);
+    reporter->flush();
+    EXPECT_EQ(stream.text(), line(1, "in frame") + "(the previous message repeated 1 more time)\n" +
+                                 "GL marker [application] #2 low: marked\n");
+
+    o.showGroups = true;
+    make(o);
+    std::size_t from = stream.text().size();
+    send(0, "frame", GL_DEBUG_TYPE_PUSH_GROUP);
+    send(0, "shadows", GL_DEBUG_TYPE_PUSH_GROUP);
+    send(3, "inner");
+    send(0, "shadows", GL_DEBUG_TYPE_POP_GROUP);
+    send(0, "frame", GL_DEBUG_TYPE_POP_GROUP);
+    send(4, "none");
+    EXPECT_EQ(stream.text().substr(from),
+              "GL other [application] #3 low: inner (groups: frame > shadows)\n" + line(4, "none"));
+
+    o.showGroups = false;
+    o.printGroupMessages = true;
+    make(o);
+    from = stream.text().size();
+    send(0, "frame", GL_DEBUG_TYPE_PUSH_GROUP);
+    send(0, "frame", GL_DEBUG_TYPE_POP_GROUP);
+    EXPECT_EQ(stream.text().substr(from),
+              "GL push group [application] #0 low: frame\nGL pop group [application] #0 low: frame\n");
 }
 
 } // namespace

@@ -110,6 +110,15 @@ TEST_P(SmallFileSystem, AWriteThatFillsItLeavesTheOldFileAndNoTemporary)
     EXPECT_EQ(readFile(file), old) << "the old file is untouched";
     EXPECT_EQ(namesIn(mountPoint), std::vector<std::string>{"picture"}) << "no temporary file is left";
 
+    // A file with a second name is rewritten in place, but its new bytes are
+    // written whole first: a write that fills the disk leaves it as it was.
+    const std::string second = mountPoint + "/second name";
+    ASSERT_EQ(::link(file.c_str(), second.c_str()), 0);
+    EXPECT_FALSE(GetParam().write(second.c_str(), 40000));
+    EXPECT_EQ(readFile(file), old) << "the old file is untouched";
+    ASSERT_EQ(::unlink(second.c_str()), 0);
+    EXPECT_EQ(namesIn(mountPoint), std::vector<std::string>{"picture"}) << "no temporary file is left";
+
     // What fits replaces it, keeping the old file's permissions.
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
     EXPECT_TRUE(GetParam().write(file.c_str(), 10000));
@@ -156,6 +165,73 @@ TEST_P(Replacement, ASymbolicLinkIsFollowed)
     EXPECT_NE(readFile(target), "old");
     EXPECT_EQ(readFile(target), readFile(link));
     EXPECT_EQ(namesIn(scratch.path()).size(), 2u);
+}
+
+// A link that names no file yet stays a link: the file it names is made,
+// wherever the link points (relative to its folder, or an absolute path).
+TEST_P(Replacement, ADanglingLinkStaysALinkAndItsFileIsMade)
+{
+    std::filesystem::create_directory(scratch.file("sub"));
+    const std::string relative = scratch.file("relative");
+    ASSERT_EQ(::symlink("sub/made-relative", relative.c_str()), 0);
+    const std::string absolute = scratch.file("absolute");
+    ASSERT_EQ(::symlink(scratch.file("made-absolute").c_str(), absolute.c_str()), 0);
+    // A link to a link that dangles.
+    const std::string chained = scratch.file("chained");
+    ASSERT_EQ(::symlink("absolute", chained.c_str()), 0);
+
+    ASSERT_TRUE(GetParam().write(relative.c_str(), 100));
+    EXPECT_TRUE(std::filesystem::is_symlink(relative));
+    ASSERT_TRUE(std::filesystem::is_regular_file(scratch.file("sub/made-relative")));
+    EXPECT_EQ(readFile(relative), readFile(scratch.file("sub/made-relative")));
+    EXPECT_EQ(namesIn(scratch.file("sub")), std::vector<std::string>{"made-relative"});
+
+    ASSERT_TRUE(GetParam().write(chained.c_str(), 100));
+    EXPECT_TRUE(std::filesystem::is_symlink(chained));
+    EXPECT_TRUE(std::filesystem::is_symlink(absolute));
+    EXPECT_TRUE(std::filesystem::is_regular_file(scratch.file("made-absolute")));
+    EXPECT_EQ(namesIn(scratch.path()).size(), 5u) << "no temporary file is left";
+
+    // A loop of links names no file: refused, and nothing is made.
+    const std::string loop = scratch.file("loop");
+    ASSERT_EQ(::symlink("loop", loop.c_str()), 0);
+    EXPECT_FALSE(GetParam().write(loop.c_str(), 100));
+    EXPECT_TRUE(std::filesystem::is_symlink(loop));
+}
+
+// Every name of a file with hard links sees what was saved through one.
+TEST_P(Replacement, AHardLinkedFileKeepsItsNames)
+{
+    const std::string first = scratch.write("first", "old");
+    const std::string second = scratch.file("second");
+    ASSERT_EQ(::link(first.c_str(), second.c_str()), 0);
+    ASSERT_TRUE(GetParam().write(second.c_str(), 100));
+    EXPECT_NE(readFile(first), "old");
+    EXPECT_EQ(readFile(first), readFile(second));
+    struct stat a {};
+    struct stat b {};
+    ASSERT_EQ(::stat(first.c_str(), &a), 0);
+    ASSERT_EQ(::stat(second.c_str(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino);
+    EXPECT_EQ(a.st_nlink, 2u);
+    EXPECT_EQ(namesIn(scratch.path()).size(), 2u) << "no temporary file is left";
+}
+
+// The temporary name must fit the file system's limit for a name of any
+// valid length.
+TEST_P(Replacement, ANameOfTheLongestValidLengthIsWritten)
+{
+    for (std::size_t length : {250u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string file = scratch.file(std::string(length, 'n'));
+        ASSERT_TRUE(GetParam().write(file.c_str(), 100));
+        // And replaced, which goes through the temporary too.
+        ASSERT_TRUE(GetParam().write(file.c_str(), 200));
+        EXPECT_TRUE(std::filesystem::is_regular_file(file));
+        EXPECT_GE(std::filesystem::file_size(file), 200u);
+        std::filesystem::remove(file);
+        EXPECT_TRUE(namesIn(scratch.path()).empty()) << "no temporary file is left";
+    }
 }
 
 TEST_P(Replacement, ANewFileIsWritableByItsOwnerAndANullNameIsRefused)
