@@ -43,10 +43,12 @@ std::string sizeRefusal(const char* kind, long long width, long long height, int
 
 namespace {
 
-bool startsWith(const uint8_t* bytes, std::size_t size, const char* text)
+// Whether the bytes start with the string literal `text` (zero bytes in it
+// included).
+template <std::size_t N>
+bool startsWith(const uint8_t* bytes, std::size_t size, const char (&text)[N])
 {
-    const std::size_t length = std::strlen(text);
-    return size >= length && std::memcmp(bytes, text, length) == 0;
+    return size >= N - 1 && std::memcmp(bytes, text, N - 1) == 0;
 }
 
 // Kinds that are recognised only to be named in the refusal.

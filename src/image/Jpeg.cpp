@@ -32,6 +32,10 @@ bool decodeJpeg(const uint8_t* bytes, std::size_t size, const char* name, Image&
     if (tjDecompressHeader3(handle.get(), bytes, static_cast<unsigned long>(size), &width, &height, &subsampling,
                             &colourspace) != 0)
         return fail(error, name, "invalid JPEG: " + std::string(tjGetErrorStr2(handle.get())));
+    // Bytes that end before the frame header leave the size unset without an
+    // error from the library.
+    if (width <= 0 || height <= 0)
+        return fail(error, name, "truncated JPEG: no frame header with the picture's size");
     if (colourspace == TJCS_CMYK || colourspace == TJCS_YCCK)
         return fail(error, name, "a CMYK JPEG, which is not read: only grey and colour (YCbCr, RGB) JPEG files are");
     const int channels = colourspace == TJCS_GRAY ? 1 : 3;

@@ -31,6 +31,7 @@ constexpr std::size_t chunkCacheLimit = std::size_t(64) << 20;
 std::string describe(int code)
 {
     switch (code) {
+    case SPNG_IO_EOF:
     case SPNG_EOF:
     case SPNG_EIDAT_TOO_SHORT:
         return "truncated PNG: the data ends before the image does";
@@ -80,22 +81,21 @@ bool decodePng(const uint8_t* bytes, std::size_t size, const char* name, Image& 
     int format = SPNG_FMT_PNG;
     int flags = 0;
     const bool sixteen = ihdr.bit_depth == 16;
+    // Whole bytes are decoded as stored (16 bits in the machine's order);
+    // grey below 8 bits widened to 8; a palette looked up.
     switch (ihdr.color_type) {
     case SPNG_COLOR_TYPE_GRAYSCALE:
         channels = 1;
-        format = sixteen ? SPNG_FMT_PNG : SPNG_FMT_G8;
+        format = sixteen || ihdr.bit_depth == 8 ? SPNG_FMT_PNG : SPNG_FMT_G8;
         break;
     case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
         channels = 2;
-        format = sixteen ? SPNG_FMT_GA16 : SPNG_FMT_GA8;
         break;
     case SPNG_COLOR_TYPE_TRUECOLOR:
         channels = 3;
-        format = sixteen ? SPNG_FMT_PNG : SPNG_FMT_RGB8;
         break;
     case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA:
         channels = 4;
-        format = sixteen ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
         break;
     case SPNG_COLOR_TYPE_INDEXED: {
         spng_trns trns{};
