@@ -3,11 +3,26 @@
 #include <verglas/gl/GlQueries.h>
 #include <verglas/gl/ReadPixels.h>
 #include <verglas/image/Image.h>
+#include <verglas/image/ImageFile.h>
+#include <verglas/util/StringUtils.h>
 #include <verglas/util/TgaWriter.h>
 
 #include <GL/glew.h>
 
+#include <string>
+
 namespace verglas {
+
+namespace {
+
+// The format follows the name: ".png" in any case, TGA for anything else.
+bool endsWithPng(const char* fileName)
+{
+    const std::string name = toLower(getFileName(fileName));
+    return name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
+}
+
+} // namespace
 
 bool saveScreenshot(const char* fileName, int width, int height)
 {
@@ -23,6 +38,8 @@ bool saveColorBuffer(const char* fileName, int width, int height, GLenum readBuf
     Image image = readColorBuffer(readBuffer, 0, 0, width, height, 3);
     if (image.empty())
         return false;
+    if (endsWithPng(fileName))
+        return writePng(image, fileName);
     // A TGA file stores its rows bottom first (its origin is the lower
     // left), the GL's order: the Image's top-first rows go back.
     image.flipVertically();

@@ -6,8 +6,11 @@
 // the GL would refuse is refused first with a sentence.
 
 #include "GlHarness.h"
+#include "ScratchDir.h"
 
+#include <verglas/image/ImageFile.h>
 #include <verglas/textures/Texture.h>
+#include <verglas/textures/TextureFile.h>
 #include <verglas/textures/TextureFormat.h>
 
 #include <cstdint>
@@ -589,5 +592,104 @@ TEST_P(TextureHelperState, LeavesTheCallersBindingsAndPixelStoreAsTheyWere)
 
 INSTANTIATE_TEST_SUITE_P(Helpers, TextureHelperState, ::testing::ValuesIn(helpers),
                          [](const ::testing::TestParamInfo<Helper>& param) { return std::string(param.param.name); });
+
+} // namespace
+
+// Loading from a file in one call.
+namespace {
+
+class TextureFile : public TextureGLTest {
+protected:
+    void SetUp() override
+    {
+        TextureGLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(dir.ok());
+    }
+    std::string write(const char* name, const Image& image)
+    {
+        const std::string file = dir.file(name);
+        std::string error;
+        EXPECT_TRUE(writePng(image, file.c_str(), &error)) << error;
+        return file;
+    }
+    ScratchDir dir{"texture-file-test-"};
+};
+
+TEST_F(TextureFile, AColourPngBecomesAnSrgbTextureWithItsTopRowAtTheTop)
+{
+    const Image image = rgbImage(3, 2);
+    const std::string file = write("colour.png", image);
+    Texture2D texture;
+    std::string error;
+    ASSERT_TRUE(loadTexture(file.c_str(), texture, TextureLoadOptions(), &error)) << error;
+    EXPECT_EQ(texture.format(), TextureFormat::SRGB8);
+    EXPECT_EQ(texture.width(), 3);
+    EXPECT_EQ(texture.levels(), 2) << "the full chain";
+    // Stored as the file has it (encoded); an Image read gives it back.
+    EXPECT_EQ(texture.readImage(0, 3), image);
+
+    TextureLoadOptions linear;
+    linear.srgb = false;
+    linear.mipmaps = false;
+    ASSERT_TRUE(loadTexture(file.c_str(), texture, linear, &error)) << error;
+    EXPECT_EQ(texture.format(), TextureFormat::RGB8);
+    EXPECT_EQ(texture.levels(), 1);
+}
+
+TEST_F(TextureFile, AGreyPngIsShownAsGrey)
+{
+    Image grey(2, 2, 1, ImageComponent::UnsignedByte);
+    grey.data()[0] = 10;
+    grey.data()[3] = 250;
+    Texture2D texture;
+    std::string error;
+    TextureLoadOptions linear;
+    linear.srgb = false;
+    ASSERT_TRUE(loadTexture(write("grey.png", grey).c_str(), texture, linear, &error)) << error;
+    EXPECT_EQ(texture.format(), TextureFormat::R8);
+    glBindTexture(GL_TEXTURE_2D, texture.id());
+    GLint swizzle[4] = {};
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(swizzle[1], GL_RED);
+    EXPECT_EQ(swizzle[2], GL_RED);
+    EXPECT_EQ(swizzle[3], GL_ONE);
+    EXPECT_EQ(texture.readImage(0, 1), grey);
+}
+
+TEST_F(TextureFile, AnHdrFileBecomesALinearFloatTexture)
+{
+    // Two pixels of RGBE: (1, 0.5, 0) and (0.25, 0.25, 0.25).
+    std::string bytes = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 2\n";
+    const unsigned char pixels[8] = {128, 64, 0, 129, 128, 128, 128, 127};
+    bytes.append(reinterpret_cast<const char*>(pixels), sizeof pixels);
+    const std::string file = dir.write("light.hdr", bytes);
+    Texture2D texture;
+    std::string error;
+    ASSERT_TRUE(loadTexture(file.c_str(), texture, TextureLoadOptions(), &error)) << error;
+    EXPECT_EQ(texture.format(), TextureFormat::RGB32F);
+    const Image back = texture.readImage(0, 3, ImageComponent::Float);
+    EXPECT_EQ(back.channel(0, 0, 0), 1.0f);
+    EXPECT_EQ(back.channel(0, 0, 1), 0.5f);
+    EXPECT_EQ(back.channel(1, 0, 2), 0.25f);
+}
+
+TEST_F(TextureFile, AFileThatCannotBeLoadedSaysWhyAndLeavesTheTexture)
+{
+    Texture2D texture;
+    ASSERT_TRUE(texture.setStorage(TextureFormat::RGBA8, 2, 2));
+    const GLuint name = texture.id();
+    std::string error;
+    const std::string missing = dir.file("missing.png");
+    EXPECT_FALSE(loadTexture(missing.c_str(), texture, TextureLoadOptions(), &error));
+    EXPECT_EQ(error.rfind(missing + ": ", 0), 0u) << error;
+    const std::string broken = dir.write("broken.png", std::string("\x89PNG\r\n\x1a\n\0\0", 10));
+    EXPECT_FALSE(loadTexture(broken.c_str(), texture, TextureLoadOptions(), &error));
+    EXPECT_EQ(error.rfind(broken + ": ", 0), 0u) << error;
+    EXPECT_EQ(texture.id(), name);
+    EXPECT_EQ(texture.format(), TextureFormat::RGBA8);
+}
 
 } // namespace
