@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 using namespace verglas;
@@ -151,9 +152,10 @@ void BM_UploadImageRatio(benchmark::State& state)
     for (auto _ : state) {
         const auto [b, f] = pair.time(
             [&] {
-                std::vector<uint8_t> reversed(bytes);
-                reverseRows(image.data(), reversed.data());
-                bareUpload(bare.id(), reversed.data());
+                // Not zeroed, as the framework's copy is not.
+                std::unique_ptr<uint8_t[]> reversed(new uint8_t[bytes]);
+                reverseRows(image.data(), reversed.get());
+                bareUpload(bare.id(), reversed.get());
             },
             [&] {
                 framework.setImage(0, image);
@@ -218,10 +220,13 @@ void BM_ReadBackImageRatio(benchmark::State& state)
     for (auto _ : state) {
         const auto [b, f] = pair.time(
             [&] {
-                std::vector<uint8_t> read(bytes), reversed(bytes);
-                bareRead(target.framebuffer.id(), read.data());
-                reverseRows(read.data(), reversed.data());
-                benchmark::DoNotOptimize(reversed.data());
+                // Zeroed as an Image is (what the GL leaves unwritten must
+                // not be old memory), and the rows reversed into a second
+                // buffer.
+                std::unique_ptr<uint8_t[]> read(new uint8_t[bytes]()), reversed(new uint8_t[bytes]);
+                bareRead(target.framebuffer.id(), read.get());
+                reverseRows(read.get(), reversed.get());
+                benchmark::DoNotOptimize(reversed.get());
             },
             [&] {
                 const Image image = target.framebuffer.readColor(0);

@@ -2,6 +2,7 @@
 
 #include <verglas/gl/GlQueries.h>
 #include <verglas/gl/PixelStore.h>
+#include <verglas/gl/detail/RowOrder.h>
 
 namespace verglas {
 
@@ -44,7 +45,8 @@ Image readIntoImage(GLenum readBuffer, int x, int y, int width, int height, Pixe
     if (!readPixels(readBuffer, x, y, width, height, format, imagePixelType(component), image.data(),
                     image.byteSize()))
         return Image();
-    image.flipVertically();
+    if (!detail::reverseRows(image.data(), image.rowSize(), image.height()))
+        return Image();
     return image;
 }
 
