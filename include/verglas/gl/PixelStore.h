@@ -22,40 +22,32 @@
 #pragma GCC visibility push(default)
 namespace verglas {
 
-namespace detail {
-
-// The saved state of one direction (pack or unpack).
-class PixelStoreState {
-public:
-    explicit PixelStoreState(bool pack);
-    ~PixelStoreState();
-    PixelStoreState(const PixelStoreState&) = delete;
-    PixelStoreState& operator=(const PixelStoreState&) = delete;
-
-private:
-    static constexpr int valueCount = 8;
-    bool pack;
-    bool active = false;
-    GLint values[valueCount] = {};
-    GLint buffer = 0;
-};
-
-} // namespace detail
-
+// Both hold the caller's eight values of their direction and its pixel
+// buffer binding.
 class ScopedUnpackState {
 public:
-    ScopedUnpackState() : state(false) {}
+    ScopedUnpackState();
+    ~ScopedUnpackState();
+    ScopedUnpackState(const ScopedUnpackState&) = delete;
+    ScopedUnpackState& operator=(const ScopedUnpackState&) = delete;
 
 private:
-    detail::PixelStoreState state;
+    bool active = false;
+    GLint values[8] = {};
+    GLint buffer = 0;
 };
 
 class ScopedPackState {
 public:
-    ScopedPackState() : state(true) {}
+    ScopedPackState();
+    ~ScopedPackState();
+    ScopedPackState(const ScopedPackState&) = delete;
+    ScopedPackState& operator=(const ScopedPackState&) = delete;
 
 private:
-    detail::PixelStoreState state;
+    bool active = false;
+    GLint values[8] = {};
+    GLint buffer = 0;
 };
 
 } // namespace verglas
