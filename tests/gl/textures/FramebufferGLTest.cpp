@@ -530,3 +530,59 @@ INSTANTIATE_TEST_SUITE_P(Helpers, FramebufferHelperState, ::testing::ValuesIn(fr
                          });
 
 } // namespace
+
+// The table's renderability against the driver: every format it calls
+// colour-renderable makes a complete framebuffer at a colour point and reads
+// back its cleared value; every depth and depth-stencil format does at its
+// point.
+namespace {
+
+class FramebufferFormat : public GlTest, public ::testing::WithParamInterface<TextureFormat> {};
+
+TEST_P(FramebufferFormat, RendersWhereTheTableSaysItCan)
+{
+    const TextureFormatInfo& info = textureFormatInfo(GetParam());
+    Texture2D texture;
+    ASSERT_TRUE(texture.setStorage(info.format, 3, 2, 1)) << texture.error();
+    Texture2D color;
+    Framebuffer framebuffer;
+    const bool depth = info.kind == TextureFormatKind::Depth || info.kind == TextureFormatKind::DepthStencil;
+    if (depth) {
+        ASSERT_TRUE(color.setStorage(TextureFormat::RGBA8, 3, 2, 1));
+        framebuffer.attach(FramebufferAttachment::color(0), color);
+        framebuffer.attach(info.kind == TextureFormatKind::Depth ? FramebufferAttachment::depth()
+                                                                 : FramebufferAttachment::depthStencil(),
+                           texture);
+    } else {
+        framebuffer.attach(FramebufferAttachment::color(0), texture);
+    }
+    const FramebufferStatus status = framebuffer.check();
+    EXPECT_TRUE(status.complete()) << info.name << ": " << status.message;
+    if (!status.complete())
+        return;
+    if (depth) {
+        framebuffer.clearDepth(0.75f);
+        EXPECT_NEAR(framebuffer.readDepth().channel(2, 1, 0), 0.75f, 1e-4f) << info.name;
+    } else if (info.kind == TextureFormatKind::Normalized || info.kind == TextureFormatKind::Float) {
+        framebuffer.clearColor(0, 0.5f, 0.25f, 1.0f, 1.0f);
+        const Image back = framebuffer.readColor(0, 4, ImageComponent::Float);
+        // sRGB stores the encoded value and reads it back linear.
+        EXPECT_NEAR(back.channel(2, 1, 0), 0.5f, 1.5f / 255) << info.name;
+    }
+}
+
+std::vector<TextureFormat> renderableFormats()
+{
+    std::vector<TextureFormat> formats;
+    for (const TextureFormatInfo& row : textureFormats())
+        if (row.colorRenderable || row.kind == TextureFormatKind::Depth || row.kind == TextureFormatKind::DepthStencil)
+            formats.push_back(row.format);
+    return formats;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FramebufferFormat, ::testing::ValuesIn(renderableFormats()),
+                         [](const ::testing::TestParamInfo<TextureFormat>& param) {
+                             return std::string(textureFormatName(param.param) + 3);
+                         });
+
+} // namespace
