@@ -6,6 +6,7 @@
 // framebuffer's front buffer reads into an Image top row first; and no
 // helper leaves the caller's bindings, viewport or read buffer changed.
 
+#include "CaseName.h"
 #include "GlHarness.h"
 #include "QuadDrawer.h"
 
@@ -122,9 +123,9 @@ const IncompleteCase incompleteCases[] = {
      false, true},
 };
 
-class FramebufferIncomplete : public GlTest, public ::testing::WithParamInterface<IncompleteCase> {};
+class FramebufferIncompleteGLTest : public GlTest, public ::testing::WithParamInterface<IncompleteCase> {};
 
-TEST_P(FramebufferIncomplete, SaysTheStatusAndTheCulprit)
+TEST_P(FramebufferIncompleteGLTest, SaysTheStatusAndTheCulprit)
 {
     const IncompleteCase& c = GetParam();
     Parts parts;
@@ -141,10 +142,8 @@ TEST_P(FramebufferIncomplete, SaysTheStatusAndTheCulprit)
     EXPECT_NE(status.message.find(c.message), std::string::npos) << status.message;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FramebufferIncomplete, ::testing::ValuesIn(incompleteCases),
-                         [](const ::testing::TestParamInfo<IncompleteCase>& param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, FramebufferIncompleteGLTest, ::testing::ValuesIn(incompleteCases),
+                         caseName<IncompleteCase>);
 
 TEST_F(FramebufferGLTest, AttachmentsOfDifferentSizesAreCompleteWithAWarning)
 {
@@ -301,7 +300,7 @@ const ShapeCase shapeCases[] = {
      1},
 };
 
-class FramebufferShapes : public GlTest, public ::testing::WithParamInterface<ShapeCase> {
+class FramebufferShapesGLTest : public GlTest, public ::testing::WithParamInterface<ShapeCase> {
 protected:
     void SetUp() override
     {
@@ -330,7 +329,7 @@ protected:
     }
 };
 
-TEST_P(FramebufferShapes, OnlyTheAttachedImageIsDrawnInto)
+TEST_P(FramebufferShapesGLTest, OnlyTheAttachedImageIsDrawnInto)
 {
     Framebuffer framebuffer;
     ASSERT_TRUE(GetParam().attach(framebuffer));
@@ -342,10 +341,8 @@ TEST_P(FramebufferShapes, OnlyTheAttachedImageIsDrawnInto)
         EXPECT_EQ(all[i], filled(4, static_cast<int>(i) == GetParam().cleared ? 255 : 10)) << "image " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, FramebufferShapes, ::testing::ValuesIn(shapeCases),
-                         [](const ::testing::TestParamInfo<ShapeCase>& param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Shapes, FramebufferShapesGLTest, ::testing::ValuesIn(shapeCases),
+                         caseName<ShapeCase>);
 
 TEST_F(FramebufferGLTest, DepthReadsBackAsFloat)
 {
@@ -481,9 +478,9 @@ const FramebufferHelper framebufferHelpers[] = {
     {"ScopedBinding", [] { ScopedFramebufferBinding binding(subject->target); }},
 };
 
-class FramebufferHelperState : public GlTest, public ::testing::WithParamInterface<FramebufferHelper> {};
+class FramebufferHelperStateGLTest : public GlTest, public ::testing::WithParamInterface<FramebufferHelper> {};
 
-TEST_P(FramebufferHelperState, LeavesTheCallersBindingsViewportAndReadBufferAsTheyWere)
+TEST_P(FramebufferHelperStateGLTest, LeavesTheCallersBindingsViewportAndReadBufferAsTheyWere)
 {
     Subject made;
     subject = &made;
@@ -524,10 +521,8 @@ TEST_P(FramebufferHelperState, LeavesTheCallersBindingsViewportAndReadBufferAsTh
     subject = nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(Helpers, FramebufferHelperState, ::testing::ValuesIn(framebufferHelpers),
-                         [](const ::testing::TestParamInfo<FramebufferHelper>& param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Helpers, FramebufferHelperStateGLTest, ::testing::ValuesIn(framebufferHelpers),
+                         caseName<FramebufferHelper>);
 
 } // namespace
 
@@ -537,9 +532,9 @@ INSTANTIATE_TEST_SUITE_P(Helpers, FramebufferHelperState, ::testing::ValuesIn(fr
 // point.
 namespace {
 
-class FramebufferFormat : public GlTest, public ::testing::WithParamInterface<TextureFormat> {};
+class FramebufferFormatGLTest : public GlTest, public ::testing::WithParamInterface<TextureFormat> {};
 
-TEST_P(FramebufferFormat, RendersWhereTheTableSaysItCan)
+TEST_P(FramebufferFormatGLTest, RendersWhereTheTableSaysItCan)
 {
     const TextureFormatInfo& info = textureFormatInfo(GetParam());
     Texture2D texture;
@@ -580,7 +575,7 @@ std::vector<TextureFormat> renderableFormats()
     return formats;
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, FramebufferFormat, ::testing::ValuesIn(renderableFormats()),
+INSTANTIATE_TEST_SUITE_P(Formats, FramebufferFormatGLTest, ::testing::ValuesIn(renderableFormats()),
                          [](const ::testing::TestParamInfo<TextureFormat>& param) {
                              return std::string(textureFormatName(param.param) + 3);
                          });

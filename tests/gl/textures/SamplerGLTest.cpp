@@ -4,6 +4,7 @@
 // picks the mip level; depth comparison answers 0 or 1; anisotropy answers
 // where the GL has it.
 
+#include "CaseName.h"
 #include "GlHarness.h"
 #include "QuadDrawer.h"
 
@@ -130,9 +131,9 @@ const WrapCase wrapCases[] = {
     {"ClampToBorder", TextureWrap::ClampToBorder, {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
 };
 
-class SamplerWrap : public SamplerGLTest, public ::testing::WithParamInterface<WrapCase> {};
+class SamplerWrapGLTest : public SamplerGLTest, public ::testing::WithParamInterface<WrapCase> {};
 
-TEST_P(SamplerWrap, DecidesWhatLiesPastTheEdge)
+TEST_P(SamplerWrapGLTest, DecidesWhatLiesPastTheEdge)
 {
     Sampler sampler;
     sampler.setFilters(TextureFilter::Nearest);
@@ -145,8 +146,8 @@ TEST_P(SamplerWrap, DecidesWhatLiesPastTheEdge)
         EXPECT_EQ(pixel(picture, x, 0), GetParam().bottomRightHalf[x - 4]) << "column " << x;
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SamplerWrap, ::testing::ValuesIn(wrapCases),
-                         [](const ::testing::TestParamInfo<WrapCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, SamplerWrapGLTest, ::testing::ValuesIn(wrapCases),
+                         caseName<WrapCase>);
 
 TEST_F(SamplerGLTest, TheBorderColourFillsPastTheEdge)
 {

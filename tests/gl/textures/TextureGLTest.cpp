@@ -5,6 +5,7 @@
 // caller's bindings and pixel-store state survive every helper; and what
 // the GL would refuse is refused first with a sentence.
 
+#include "CaseName.h"
 #include "GlHarness.h"
 #include "ScratchDir.h"
 
@@ -113,10 +114,10 @@ protected:
 };
 
 // Every format of the table, each storage path.
-class TextureFormatRoundTrip : public TextureGLTest,
+class TextureFormatRoundTripGLTest : public TextureGLTest,
                                public ::testing::WithParamInterface<std::tuple<TextureFormat, bool>> {};
 
-TEST_P(TextureFormatRoundTrip, EveryLevelOfAnOddSizeComesBackUnchanged)
+TEST_P(TextureFormatRoundTripGLTest, EveryLevelOfAnOddSizeComesBackUnchanged)
 {
     const TextureFormatInfo& info = textureFormatInfo(std::get<0>(GetParam()));
     const bool immutable = std::get<1>(GetParam());
@@ -152,7 +153,7 @@ std::vector<TextureFormat> everyFormat()
     return formats;
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, TextureFormatRoundTrip,
+INSTANTIATE_TEST_SUITE_P(Formats, TextureFormatRoundTripGLTest,
                          ::testing::Combine(::testing::ValuesIn(everyFormat()), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<TextureFormat, bool>>& param) {
                              return std::string(textureFormatName(std::get<0>(param.param)) + 3) +
@@ -160,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, TextureFormatRoundTrip,
                          });
 
 // RGBA8 and RGB8 (rows of 15 and 9 bytes: never a multiple of 4).
-class TextureShapes : public TextureGLTest, public ::testing::WithParamInterface<std::tuple<TextureFormat, bool>> {
+class TextureShapesGLTest : public TextureGLTest, public ::testing::WithParamInterface<std::tuple<TextureFormat, bool>> {
 protected:
     const TextureFormatInfo& info() const { return textureFormatInfo(std::get<0>(GetParam())); }
     void SetUp() override
@@ -170,7 +171,7 @@ protected:
     }
 };
 
-TEST_P(TextureShapes, EveryCubeFaceAndLevelKeepsItsOwnPixels)
+TEST_P(TextureShapesGLTest, EveryCubeFaceAndLevelKeepsItsOwnPixels)
 {
     CubeMapTexture cube;
     ASSERT_TRUE(cube.setStorage(info().format, 5)) << cube.error();
@@ -193,7 +194,7 @@ TEST_P(TextureShapes, EveryCubeFaceAndLevelKeepsItsOwnPixels)
         }
 }
 
-TEST_P(TextureShapes, EveryArrayLayerAndLevelKeepsItsOwnPixels)
+TEST_P(TextureShapesGLTest, EveryArrayLayerAndLevelKeepsItsOwnPixels)
 {
     Texture2DArray array;
     ASSERT_TRUE(array.setStorage(info().format, 5, 3, 4)) << array.error();
@@ -220,7 +221,7 @@ TEST_P(TextureShapes, EveryArrayLayerAndLevelKeepsItsOwnPixels)
     }
 }
 
-TEST_P(TextureShapes, EverySliceOfEveryLevelOf3DKeepsItsPixels)
+TEST_P(TextureShapesGLTest, EverySliceOfEveryLevelOf3DKeepsItsPixels)
 {
     Texture3D volume;
     ASSERT_TRUE(volume.setStorage(info().format, 5, 3, 6)) << volume.error();
@@ -238,7 +239,7 @@ TEST_P(TextureShapes, EverySliceOfEveryLevelOf3DKeepsItsPixels)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, TextureShapes,
+INSTANTIATE_TEST_SUITE_P(Shapes, TextureShapesGLTest,
                          ::testing::Combine(::testing::Values(TextureFormat::RGBA8, TextureFormat::RGB8),
                                             ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<TextureFormat, bool>>& param) {
@@ -431,9 +432,9 @@ const Refusal refusals[] = {
      true, "8 bytes of memory for level 0 of 4 x 4 pixels that needs 64"},
 };
 
-class TextureRefusal : public TextureGLTest, public ::testing::WithParamInterface<Refusal> {};
+class TextureRefusalGLTest : public TextureGLTest, public ::testing::WithParamInterface<Refusal> {};
 
-TEST_P(TextureRefusal, IsRefusedBeforeTheGlWithTheReason)
+TEST_P(TextureRefusalGLTest, IsRefusedBeforeTheGlWithTheReason)
 {
     Texture2D texture;
     if (GetParam().withStorage) {
@@ -444,8 +445,8 @@ TEST_P(TextureRefusal, IsRefusedBeforeTheGlWithTheReason)
     // Refused before the GL: the harness would see an error otherwise.
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TextureRefusal, ::testing::ValuesIn(refusals),
-                         [](const ::testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TextureRefusalGLTest, ::testing::ValuesIn(refusals),
+                         caseName<Refusal>);
 
 // The caller's state around every helper: bindings on the active unit, the
 // active unit itself, the pixel-store values and pixel buffers.
@@ -533,9 +534,9 @@ const Helper helpers[] = {
      }},
 };
 
-class TextureHelperState : public TextureGLTest, public ::testing::WithParamInterface<Helper> {};
+class TextureHelperStateGLTest : public TextureGLTest, public ::testing::WithParamInterface<Helper> {};
 
-TEST_P(TextureHelperState, LeavesTheCallersBindingsAndPixelStoreAsTheyWere)
+TEST_P(TextureHelperStateGLTest, LeavesTheCallersBindingsAndPixelStoreAsTheyWere)
 {
     Subjects made;
     subjects = &made;
@@ -590,15 +591,15 @@ TEST_P(TextureHelperState, LeavesTheCallersBindingsAndPixelStoreAsTheyWere)
     subjects = nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(Helpers, TextureHelperState, ::testing::ValuesIn(helpers),
-                         [](const ::testing::TestParamInfo<Helper>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Helpers, TextureHelperStateGLTest, ::testing::ValuesIn(helpers),
+                         caseName<Helper>);
 
 } // namespace
 
 // Loading from a file in one call.
 namespace {
 
-class TextureFile : public TextureGLTest {
+class TextureFileGLTest : public TextureGLTest {
 protected:
     void SetUp() override
     {
@@ -617,7 +618,7 @@ protected:
     ScratchDir dir{"texture-file-test-"};
 };
 
-TEST_F(TextureFile, AColourPngBecomesAnSrgbTextureWithItsTopRowAtTheTop)
+TEST_F(TextureFileGLTest, AColourPngBecomesAnSrgbTextureWithItsTopRowAtTheTop)
 {
     const Image image = rgbImage(3, 2);
     const std::string file = write("colour.png", image);
@@ -638,7 +639,7 @@ TEST_F(TextureFile, AColourPngBecomesAnSrgbTextureWithItsTopRowAtTheTop)
     EXPECT_EQ(texture.levels(), 1);
 }
 
-TEST_F(TextureFile, AGreyPngIsShownAsGrey)
+TEST_F(TextureFileGLTest, AGreyPngIsShownAsGrey)
 {
     Image grey(2, 2, 1, ImageComponent::UnsignedByte);
     grey.data()[0] = 10;
@@ -659,7 +660,7 @@ TEST_F(TextureFile, AGreyPngIsShownAsGrey)
     EXPECT_EQ(texture.readImage(0, 1), grey);
 }
 
-TEST_F(TextureFile, AnHdrFileBecomesALinearFloatTexture)
+TEST_F(TextureFileGLTest, AnHdrFileBecomesALinearFloatTexture)
 {
     // Two pixels of RGBE: (1, 0.5, 0) and (0.25, 0.25, 0.25).
     std::string bytes = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 2\n";
@@ -676,7 +677,7 @@ TEST_F(TextureFile, AnHdrFileBecomesALinearFloatTexture)
     EXPECT_EQ(back.channel(1, 0, 2), 0.25f);
 }
 
-TEST_F(TextureFile, AFileThatCannotBeLoadedSaysWhyAndLeavesTheTexture)
+TEST_F(TextureFileGLTest, AFileThatCannotBeLoadedSaysWhyAndLeavesTheTexture)
 {
     Texture2D texture;
     ASSERT_TRUE(texture.setStorage(TextureFormat::RGBA8, 2, 2));

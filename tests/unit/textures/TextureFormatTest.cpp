@@ -2,6 +2,8 @@
 // used and destroyed before any context exists, which must make no GL call
 // (the loader's entry points are null then: a call would crash).
 
+#include "CaseName.h"
+
 #include <verglas/gl/PixelFormat.h>
 #include <verglas/gl/ReadPixels.h>
 #include <verglas/textures/Framebuffer.h>
@@ -19,7 +21,7 @@ using namespace verglas;
 
 namespace {
 
-TEST(TextureFormatTable, EveryRowIsItsOwnAndTakesItsOwnUploadPair)
+TEST(TextureFormatTableTest, EveryRowIsItsOwnAndTakesItsOwnUploadPair)
 {
     std::set<std::string> names;
     std::set<GLenum> formats;
@@ -74,9 +76,9 @@ const TransferCase transferCases[] = {
      "to or from a unknown format texture: the format is unknown"},
 };
 
-class PixelTransfer : public ::testing::TestWithParam<TransferCase> {};
+class PixelTransferTest : public ::testing::TestWithParam<TransferCase> {};
 
-TEST_P(PixelTransfer, IsAllowedOrRefusedNamingBoth)
+TEST_P(PixelTransferTest, IsAllowedOrRefusedNamingBoth)
 {
     const TransferCase& c = GetParam();
     const std::string refusal = checkPixelTransfer(c.format, c.pixelFormat, c.type);
@@ -86,12 +88,10 @@ TEST_P(PixelTransfer, IsAllowedOrRefusedNamingBoth)
         EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PixelTransfer, ::testing::ValuesIn(transferCases),
-                         [](const ::testing::TestParamInfo<TransferCase>& param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, PixelTransferTest, ::testing::ValuesIn(transferCases),
+                         caseName<TransferCase>);
 
-TEST(PixelFormats, SizesFollowFormatAndTypeAndRefuseMismatches)
+TEST(PixelFormatsTest, SizesFollowFormatAndTypeAndRefuseMismatches)
 {
     EXPECT_EQ(pixelSize(PixelFormat::RGB, PixelType::UnsignedByte), 3u);
     EXPECT_EQ(pixelSize(PixelFormat::RGBA, PixelType::HalfFloat), 8u);
@@ -106,7 +106,7 @@ TEST(PixelFormats, SizesFollowFormatAndTypeAndRefuseMismatches)
     EXPECT_EQ(imagePixelType(ImageComponent::UnsignedShort), PixelType::UnsignedShort);
 }
 
-TEST(TextureFormatForImage, PicksByChannelsComponentAndColourSpace)
+TEST(TextureFormatForImageTest, PicksByChannelsComponentAndColourSpace)
 {
     EXPECT_EQ(textureFormatForImage(3, ImageComponent::UnsignedByte, true), TextureFormat::SRGB8);
     EXPECT_EQ(textureFormatForImage(4, ImageComponent::UnsignedByte, true), TextureFormat::SRGB8Alpha8);
@@ -117,7 +117,7 @@ TEST(TextureFormatForImage, PicksByChannelsComponentAndColourSpace)
     EXPECT_EQ(textureFormatForImage(3, ImageComponent::Float, true), TextureFormat::RGB32F);
 }
 
-TEST(MipLevels, TheFullChainFollowsTheLargestSide)
+TEST(MipLevelsTest, TheFullChainFollowsTheLargestSide)
 {
     EXPECT_EQ(mipLevelCount(1), 1);
     EXPECT_EQ(mipLevelCount(7, 5), 3);
@@ -128,7 +128,7 @@ TEST(MipLevels, TheFullChainFollowsTheLargestSide)
               static_cast<GLenum>(GL_LINEAR_MIPMAP_NEAREST));
 }
 
-TEST(WithoutAContext, NothingCallsTheGlAndEverythingAnswersNo)
+TEST(WithoutAContextTest, NothingCallsTheGlAndEverythingAnswersNo)
 {
     Texture2D texture;
     EXPECT_FALSE(texture.setStorage(TextureFormat::RGBA8, 4, 4));
