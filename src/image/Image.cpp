@@ -36,16 +36,25 @@ std::size_t imageByteSize(int width, int height, int channels, ImageComponent co
 
 Image::Image(int width, int height, int channels, ImageComponent component, const ImageLimits& limits)
 {
+    *this = forOverwrite(width, height, channels, component, limits);
+    if (pixels_)
+        std::memset(pixels_.get(), 0, byteSize());
+}
+
+Image Image::forOverwrite(int width, int height, int channels, ImageComponent component, const ImageLimits& limits)
+{
+    Image image;
     const std::size_t bytes = imageByteSize(width, height, channels, component, limits);
     if (bytes == 0)
-        return;
-    pixels_.reset(new (std::nothrow) uint8_t[bytes]());
-    if (!pixels_)
-        return;
-    width_ = width;
-    height_ = height;
-    channels_ = channels;
-    component_ = component;
+        return image;
+    image.pixels_.reset(new (std::nothrow) uint8_t[bytes]);
+    if (!image.pixels_)
+        return image;
+    image.width_ = width;
+    image.height_ = height;
+    image.channels_ = channels;
+    image.component_ = component;
+    return image;
 }
 
 Image::Image(const Image& other)
