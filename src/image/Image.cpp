@@ -121,14 +121,18 @@ float Image::channel(int x, int y, int c) const
 
 void Image::flipVertically()
 {
+    // Whole rows exchanged by block copies through a small buffer: a
+    // byte-at-a-time exchange costs several times a copy of the image.
     const std::size_t bytes = rowSize();
+    uint8_t buffer[4096];
     for (int top = 0, bottom = height_ - 1; top < bottom; ++top, --bottom) {
         uint8_t* a = row(top);
         uint8_t* b = row(bottom);
-        for (std::size_t i = 0; i < bytes; ++i) {
-            const uint8_t t = a[i];
-            a[i] = b[i];
-            b[i] = t;
+        for (std::size_t at = 0; at < bytes; at += sizeof buffer) {
+            const std::size_t n = bytes - at < sizeof buffer ? bytes - at : sizeof buffer;
+            std::memcpy(buffer, a + at, n);
+            std::memcpy(a + at, b + at, n);
+            std::memcpy(b + at, buffer, n);
         }
     }
 }
