@@ -43,8 +43,8 @@ demo_packages=(cmake make g++ libc6-dev freeglut3-dev libglew-dev libgl-dev libe
 # llvm brings llvm-symbolizer: without it the sanitizer runtime warns on
 # standard error whenever it symbolizes a stack (leak suppressions do) and its
 # reports carry no file and line.
-test_packages=("${demo_packages[@]}" clang libclang-rt-14-dev llvm libgtest-dev libbenchmark-dev
-               libglm-dev libeigen3-dev libxtst-dev imagemagick libpng-dev)
+test_packages=("${demo_packages[@]}" clang libclang-rt-14-dev llvm libgtest-dev libbenchmark-dev imagemagick libpng-dev
+               libglm-dev libeigen3-dev libxtst-dev)
 
 # configure DIR [cmake options...]
 configure() {

@@ -137,7 +137,7 @@ bool decodeHdr(const uint8_t* bytes, std::size_t size, const char* name, Image& 
         const std::string reason = stbi_failure_reason() != nullptr ? stbi_failure_reason() : "unknown fault";
         return fail(error, name, "invalid Radiance HDR: " + reason);
     }
-    Image decoded(w, h, 3, ImageComponent::Float, limits);
+    Image decoded = Image::forOverwrite(w, h, 3, ImageComponent::Float, limits);
     if (source.overrun || decoded.empty() || w != width || h != height) {
         stbi_image_free(pixels);
         return fail(error, name,

@@ -36,16 +36,25 @@ std::size_t imageByteSize(int width, int height, int channels, ImageComponent co
 
 Image::Image(int width, int height, int channels, ImageComponent component, const ImageLimits& limits)
 {
+    *this = forOverwrite(width, height, channels, component, limits);
+    if (pixels_)
+        std::memset(pixels_.get(), 0, byteSize());
+}
+
+Image Image::forOverwrite(int width, int height, int channels, ImageComponent component, const ImageLimits& limits)
+{
+    Image image;
     const std::size_t bytes = imageByteSize(width, height, channels, component, limits);
     if (bytes == 0)
-        return;
-    pixels_.reset(new (std::nothrow) uint8_t[bytes]());
-    if (!pixels_)
-        return;
-    width_ = width;
-    height_ = height;
-    channels_ = channels;
-    component_ = component;
+        return image;
+    image.pixels_.reset(new (std::nothrow) uint8_t[bytes]);
+    if (!image.pixels_)
+        return image;
+    image.width_ = width;
+    image.height_ = height;
+    image.channels_ = channels;
+    image.component_ = component;
+    return image;
 }
 
 Image::Image(const Image& other)
@@ -112,14 +121,18 @@ float Image::channel(int x, int y, int c) const
 
 void Image::flipVertically()
 {
+    // Whole rows exchanged by block copies through a small buffer: a
+    // byte-at-a-time exchange costs several times a copy of the image.
     const std::size_t bytes = rowSize();
+    uint8_t buffer[4096];
     for (int top = 0, bottom = height_ - 1; top < bottom; ++top, --bottom) {
         uint8_t* a = row(top);
         uint8_t* b = row(bottom);
-        for (std::size_t i = 0; i < bytes; ++i) {
-            const uint8_t t = a[i];
-            a[i] = b[i];
-            b[i] = t;
+        for (std::size_t at = 0; at < bytes; at += sizeof buffer) {
+            const std::size_t n = bytes - at < sizeof buffer ? bytes - at : sizeof buffer;
+            std::memcpy(buffer, a + at, n);
+            std::memcpy(a + at, b + at, n);
+            std::memcpy(b + at, buffer, n);
         }
     }
 }

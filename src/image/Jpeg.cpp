@@ -39,12 +39,13 @@ bool decodeJpeg(const uint8_t* bytes, std::size_t size, const char* name, Image&
     if (colourspace == TJCS_CMYK || colourspace == TJCS_YCCK)
         return fail(error, name, "a CMYK JPEG, which is not read: only grey and colour (YCbCr, RGB) JPEG files are");
     const int channels = colourspace == TJCS_GRAY ? 1 : 3;
-    if (imageByteSize(width, height, channels, ImageComponent::UnsignedByte, limits) == 0)
+    const std::size_t bytesNeeded = imageByteSize(width, height, channels, ImageComponent::UnsignedByte, limits);
+    if (bytesNeeded == 0)
         return fail(error, name, sizeRefusal("JPEG", width, height, channels, ImageComponent::UnsignedByte, limits));
 
-    Image decoded(width, height, channels, ImageComponent::UnsignedByte, limits);
+    Image decoded = Image::forOverwrite(width, height, channels, ImageComponent::UnsignedByte, limits);
     if (decoded.empty())
-        return fail(error, name, "out of memory for " + std::to_string(decoded.byteSize()) + " bytes of pixels");
+        return fail(error, name, "out of memory for " + std::to_string(bytesNeeded) + " bytes of pixels");
     // A warning (data missing at the end, a damaged segment) is an error
     // here: the decoder would otherwise fill what it could not read with
     // grey and answer success, and a damaged picture would pass for a good

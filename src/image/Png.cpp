@@ -123,7 +123,7 @@ bool decodePng(const uint8_t* bytes, std::size_t size, const char* name, Image& 
     if (decodedSize != bytesNeeded)
         return fail(error, name, "invalid PNG: an unexpected decoded size");
 
-    Image decoded(int(ihdr.width), int(ihdr.height), channels, component, limits);
+    Image decoded = Image::forOverwrite(int(ihdr.width), int(ihdr.height), channels, component, limits);
     if (decoded.empty())
         return fail(error, name, "out of memory for " + std::to_string(bytesNeeded) + " bytes of pixels");
     code = spng_decode_image(ctx.get(), decoded.data(), decoded.byteSize(), format, flags);

@@ -25,11 +25,9 @@ std::string baseName(const std::string& path)
 
 // "<Suite>.<Test>.<golden>" with the separators of parameterised names
 // ("Cases/Suite.Test/3") made safe for a file name.
-std::string failureStem(const std::string& goldenFile)
+std::string failureStem(const std::string& goldenFile, const std::string& testName)
 {
-    std::string stem;
-    if (const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info())
-        stem = std::string(test->test_suite_name()) + "." + test->name() + ".";
+    std::string stem = testName.empty() ? std::string() : testName + ".";
     stem += baseName(goldenFile);
     for (char& c : stem) {
         if (c == '/' || c == ' ')
@@ -49,45 +47,42 @@ std::string writeOrSay(const Image& image, const std::string& file)
     return file;
 }
 
-::testing::AssertionResult updateGolden(const Image& actual, const std::string& goldenFile, const std::string& why)
+GoldenImageCheck updateGolden(const Image& actual, const std::string& goldenFile, const std::string& why)
 {
     std::string error;
     if (!writePng(actual, goldenFile.c_str(), &error))
-        return ::testing::AssertionFailure() << "cannot (re)write the golden image as " << updateGoldenVariable
-                                             << " asks: " << error;
+        return {false, "cannot (re)write the golden image as " + std::string(updateGoldenVariable) + " asks: " + error};
     std::printf("note: %s: golden image written (%s), as %s asks\n", goldenFile.c_str(), why.c_str(),
                 updateGoldenVariable);
-    return ::testing::AssertionSuccess();
+    return {true, goldenFile + ": golden image written, as " + updateGoldenVariable + " asks"};
 }
 
 } // namespace
 
-::testing::AssertionResult matchesGoldenImage(const Image& actual, const std::string& goldenFile,
-                                              const ImageTolerance& tolerance)
+GoldenImageCheck checkGoldenImage(const Image& actual, const std::string& goldenFile, const std::string& testName,
+                                  const ImageTolerance& tolerance)
 {
     Image golden;
     std::string error;
     if (!readImage(goldenFile.c_str(), golden, &error)) {
         if (updateRequested())
             return updateGolden(actual, goldenFile, "there was none that could be read");
-        const std::string actualFile = writeOrSay(actual, failureStem(goldenFile) + ".actual.png");
-        return ::testing::AssertionFailure()
-               << "no golden image to compare with: " << error << "\n  actual: " << actualFile << "\n  set "
-               << updateGoldenVariable << "=1 to write the golden image from the picture";
+        const std::string actualFile = writeOrSay(actual, failureStem(goldenFile, testName) + ".actual.png");
+        return {false, "no golden image to compare with: " + error + "\n  actual: " + actualFile + "\n  set " +
+                           updateGoldenVariable + "=1 to write the golden image from the picture"};
     }
     ImageComparison comparison = compareImages(actual, golden, tolerance);
     if (comparison.passed)
-        return ::testing::AssertionSuccess() << comparison.summary;
+        return {true, comparison.summary};
     if (updateRequested())
         return updateGolden(actual, goldenFile, comparison.summary);
 
-    const std::string stem = failureStem(goldenFile);
-    ::testing::AssertionResult result = ::testing::AssertionFailure();
-    result << goldenFile << ": " << comparison.summary << "\n  actual: " << writeOrSay(actual, stem + ".actual.png");
+    const std::string stem = failureStem(goldenFile, testName);
+    std::string message = goldenFile + ": " + comparison.summary + "\n  actual: " + writeOrSay(actual, stem + ".actual.png");
     if (!comparison.difference.empty())
-        result << "\n  difference: " << writeOrSay(comparison.difference, stem + ".difference.png");
-    result << "\n  set " << updateGoldenVariable << "=1 to rewrite the golden image from the picture";
-    return result;
+        message += "\n  difference: " + writeOrSay(comparison.difference, stem + ".difference.png");
+    message += "\n  set " + std::string(updateGoldenVariable) + "=1 to rewrite the golden image from the picture";
+    return {false, message};
 }
 
 } // namespace verglas

@@ -67,6 +67,12 @@ public:
     Image(int width, int height, int channels, ImageComponent component,
           const ImageLimits& limits = ImageLimits());
 
+    // The same size, its bytes left as the allocator gives them: for a
+    // caller that writes every byte at once (a decoder, a GL read-back), so
+    // the pixels are not written twice.
+    static Image forOverwrite(int width, int height, int channels, ImageComponent component,
+                              const ImageLimits& limits = ImageLimits());
+
     Image(const Image& other);
     Image& operator=(const Image& other);
     Image(Image&& other) noexcept;

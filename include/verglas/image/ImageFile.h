@@ -22,7 +22,7 @@
 //  - Failure is an answer of false, never a crash, an exception or output:
 //    `error`, when given, receives one line saying why, starting with the
 //    file name (or "<memory>"), for instance
-//      "photo.png: truncated PNG: the file ends inside a chunk".
+//      "photo.png: truncated PNG: the data ends before the image does".
 //    `image` is left empty on failure.
 //  - Each call is independent: several threads may read and write at once.
 

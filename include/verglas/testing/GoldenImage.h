@@ -40,8 +40,27 @@ constexpr const char* updateGoldenVariable = "VERGLAS_UPDATE_GOLDEN";
 // The environment variable naming the folder for the files of a failure.
 constexpr const char* testOutputDirVariable = "VERGLAS_TEST_OUTPUT_DIR";
 
-::testing::AssertionResult matchesGoldenImage(const Image& actual, const std::string& goldenFile,
-                                              const ImageTolerance& tolerance = ImageTolerance());
+// What matchesGoldenImage does, without GoogleTest: `testName` ("Suite.Test",
+// or empty) opens the names of the failure's files; `message` is the
+// failure's text, or on success the comparison's summary or what was
+// written. The assertion below is inline, so that GoogleTest's own state
+// (the running test) is the test program's, also with a shared library.
+struct GoldenImageCheck {
+    bool passed = false;
+    std::string message;
+};
+GoldenImageCheck checkGoldenImage(const Image& actual, const std::string& goldenFile, const std::string& testName,
+                                  const ImageTolerance& tolerance = ImageTolerance());
+
+inline ::testing::AssertionResult matchesGoldenImage(const Image& actual, const std::string& goldenFile,
+                                                     const ImageTolerance& tolerance = ImageTolerance())
+{
+    std::string testName;
+    if (const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info())
+        testName = std::string(test->test_suite_name()) + "." + test->name();
+    const GoldenImageCheck check = checkGoldenImage(actual, goldenFile, testName, tolerance);
+    return (check.passed ? ::testing::AssertionSuccess() : ::testing::AssertionFailure()) << check.message;
+}
 
 } // namespace verglas
 #pragma GCC visibility pop
