@@ -2,7 +2,6 @@
 
 #include <verglas/gl/GlQueries.h>
 #include <verglas/gl/PixelStore.h>
-#include <verglas/gl/detail/RowOrder.h>
 
 namespace verglas {
 
@@ -45,8 +44,7 @@ Image readIntoImage(GLenum readBuffer, int x, int y, int width, int height, Pixe
     if (!readPixels(readBuffer, x, y, width, height, format, imagePixelType(component), image.data(),
                     image.byteSize()))
         return Image();
-    if (!detail::reverseRows(image.data(), image.rowSize(), image.height()))
-        return Image();
+    image.flipVertically();
     return image;
 }
 

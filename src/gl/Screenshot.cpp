@@ -2,7 +2,6 @@
 
 #include <verglas/gl/GlQueries.h>
 #include <verglas/gl/ReadPixels.h>
-#include <verglas/gl/detail/RowOrder.h>
 #include <verglas/image/Image.h>
 #include <verglas/image/ImageFile.h>
 #include <verglas/util/StringUtils.h>
@@ -43,8 +42,7 @@ bool saveColorBuffer(const char* fileName, int width, int height, GLenum readBuf
         return writePng(image, fileName);
     // A TGA file stores its rows bottom first (its origin is the lower
     // left), the GL's order: the Image's top-first rows go back.
-    if (!detail::reverseRows(image.data(), image.rowSize(), image.height()))
-        return false;
+    image.flipVertically();
     return TgaWriter().write(image.data(), width, height, 3, fileName);
 }
 

@@ -5,7 +5,6 @@
 #include <verglas/debug/DebugGroup.h>
 #include <verglas/gl/GlQueries.h>
 #include <verglas/gl/PixelStore.h>
-#include <verglas/gl/detail/RowOrder.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -383,10 +382,7 @@ Image Texture::downloadImage(GLenum faceTarget, int level, int layer, int channe
         return Image();
     if (all)
         std::memcpy(image.data(), all.get() + layerBytes * static_cast<std::size_t>(layer), layerBytes);
-    if (!detail::reverseRows(image.data(), image.rowSize(), image.height())) {
-        fail("no memory for a row of the image");
-        return Image();
-    }
+    image.flipVertically();
     return image;
 }
 

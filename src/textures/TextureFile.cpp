@@ -1,7 +1,6 @@
 #include <verglas/textures/TextureFile.h>
 
 #include <verglas/gl/GlQueries.h>
-#include <verglas/gl/detail/RowOrder.h>
 #include <verglas/image/ImageFile.h>
 
 #include <utility>
@@ -34,8 +33,7 @@ bool loadTexture(const char* fileName, Texture2D& texture, const TextureLoadOpti
         return fail(loaded.error());
     // The image is ours: turned to the GL's row order in place, then
     // uploaded as it lies, without the copy an Image upload makes.
-    if (!detail::reverseRows(image.data(), image.rowSize(), image.height()))
-        return fail("no memory for a row of the image");
+    image.flipVertically();
     if (!loaded.setSubImage(0, 0, 0, image.width(), image.height(), imagePixelFormat(image.channels()),
                             imagePixelType(image.component()), image.data(), image.byteSize()))
         return fail(loaded.error());
