@@ -160,6 +160,31 @@ TEST_F(SamplerGLTest, TheBorderColourFillsPastTheEdge)
     EXPECT_EQ(pixel(picture, 6, 0), (Rgba{255, 0, 255, 255}));
 }
 
+TEST_F(SamplerGLTest, AOneChannelTextureWithTheGreySwizzleShowsGrey)
+{
+    Texture2D grey;
+    ASSERT_TRUE(grey.setStorage(TextureFormat::R8, 1, 1, 1));
+    const uint8_t value = 90;
+    ASSERT_TRUE(grey.setSubImage(0, 0, 0, 1, 1, PixelFormat::Red, PixelType::UnsignedByte, &value, 1));
+    Sampler sampler;
+    sampler.setFilters(TextureFilter::Nearest);
+    auto show = [&] {
+        grey.bind(0);
+        sampler.bind(0);
+        {
+            ScopedFramebufferBinding binding(framebuffer);
+            quad.program().bind();
+            quad.program().setUniformInt("image", 0);
+            quad.draw();
+        }
+        grey.unbind(0);
+        return pixel(framebuffer.readColor(0), 4, 4);
+    };
+    EXPECT_EQ(show(), (Rgba{90, 0, 0, 255})) << "red only without the swizzle";
+    grey.setGreySwizzle();
+    EXPECT_EQ(show(), (Rgba{90, 90, 90, 255}));
+}
+
 TEST_F(SamplerGLTest, TheLodRangePicksTheMipLevel)
 {
     // A 4 x 4 texture whose levels are red, green, blue.

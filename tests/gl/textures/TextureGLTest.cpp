@@ -275,6 +275,23 @@ TEST_F(TextureGLTest, AnImageLandsTopRowAtTheTopWhateverItsRowSize)
     EXPECT_EQ(texture.readImage(0, 3), image);
 }
 
+TEST_F(TextureGLTest, AnImageGoesIntoAnIntegerTextureAsIntegers)
+{
+    Image image(3, 2, 4, ImageComponent::UnsignedByte);
+    for (std::size_t i = 0; i < image.byteSize(); ++i)
+        image.data()[i] = static_cast<uint8_t>(17 * i + 200);
+    Texture2D texture;
+    ASSERT_TRUE(texture.setStorage(TextureFormat::RGBA8UI, 3, 2, 1));
+    ASSERT_TRUE(texture.setImage(0, image)) << texture.error();
+    EXPECT_EQ(texture.readImage(0, 4), image);
+    Image shorts(3, 2, 1, ImageComponent::UnsignedShort);
+    reinterpret_cast<uint16_t*>(shorts.data())[5] = 60000;
+    Texture2D wide;
+    ASSERT_TRUE(wide.setStorage(TextureFormat::R16UI, 3, 2, 1));
+    ASSERT_TRUE(wide.setImage(0, shorts)) << wide.error();
+    EXPECT_EQ(wide.readImage(0, 1, ImageComponent::UnsignedShort), shorts);
+}
+
 TEST_F(TextureGLTest, ARegionFromAnImageHasItsBottomRowAtY)
 {
     Texture2D texture;
