@@ -18,9 +18,9 @@
 namespace {
 
 constexpr int side = 64;
-constexpr int frame = 3;     // the outer frame's width in texels
-constexpr int inset = 16;    // where the inner square starts
-constexpr int inner = 2;     // the inner square's line width
+constexpr int frame = 3;                        // the outer frame's width in texels
+constexpr int inset = 16;                       // where the inner square starts
+constexpr int inner = 2;                        // the inner square's line width
 constexpr unsigned char line[3] = {70, 52, 40}; // a dark warm brown
 
 bool onLine(int x, int y)

@@ -5,19 +5,32 @@ namespace verglas {
 const char* pixelFormatName(PixelFormat format)
 {
     switch (format) {
-    case PixelFormat::Red: return "GL_RED";
-    case PixelFormat::RG: return "GL_RG";
-    case PixelFormat::RGB: return "GL_RGB";
-    case PixelFormat::RGBA: return "GL_RGBA";
-    case PixelFormat::BGR: return "GL_BGR";
-    case PixelFormat::BGRA: return "GL_BGRA";
-    case PixelFormat::RedInteger: return "GL_RED_INTEGER";
-    case PixelFormat::RGInteger: return "GL_RG_INTEGER";
-    case PixelFormat::RGBInteger: return "GL_RGB_INTEGER";
-    case PixelFormat::RGBAInteger: return "GL_RGBA_INTEGER";
-    case PixelFormat::DepthComponent: return "GL_DEPTH_COMPONENT";
-    case PixelFormat::StencilIndex: return "GL_STENCIL_INDEX";
-    case PixelFormat::DepthStencil: return "GL_DEPTH_STENCIL";
+    case PixelFormat::Red:
+        return "GL_RED";
+    case PixelFormat::RG:
+        return "GL_RG";
+    case PixelFormat::RGB:
+        return "GL_RGB";
+    case PixelFormat::RGBA:
+        return "GL_RGBA";
+    case PixelFormat::BGR:
+        return "GL_BGR";
+    case PixelFormat::BGRA:
+        return "GL_BGRA";
+    case PixelFormat::RedInteger:
+        return "GL_RED_INTEGER";
+    case PixelFormat::RGInteger:
+        return "GL_RG_INTEGER";
+    case PixelFormat::RGBInteger:
+        return "GL_RGB_INTEGER";
+    case PixelFormat::RGBAInteger:
+        return "GL_RGBA_INTEGER";
+    case PixelFormat::DepthComponent:
+        return "GL_DEPTH_COMPONENT";
+    case PixelFormat::StencilIndex:
+        return "GL_STENCIL_INDEX";
+    case PixelFormat::DepthStencil:
+        return "GL_DEPTH_STENCIL";
     }
     return "unknown";
 }
@@ -25,16 +38,26 @@ const char* pixelFormatName(PixelFormat format)
 const char* pixelTypeName(PixelType type)
 {
     switch (type) {
-    case PixelType::UnsignedByte: return "GL_UNSIGNED_BYTE";
-    case PixelType::Byte: return "GL_BYTE";
-    case PixelType::UnsignedShort: return "GL_UNSIGNED_SHORT";
-    case PixelType::Short: return "GL_SHORT";
-    case PixelType::UnsignedInt: return "GL_UNSIGNED_INT";
-    case PixelType::Int: return "GL_INT";
-    case PixelType::HalfFloat: return "GL_HALF_FLOAT";
-    case PixelType::Float: return "GL_FLOAT";
-    case PixelType::UnsignedInt24_8: return "GL_UNSIGNED_INT_24_8";
-    case PixelType::Float32UnsignedInt24_8Rev: return "GL_FLOAT_32_UNSIGNED_INT_24_8_REV";
+    case PixelType::UnsignedByte:
+        return "GL_UNSIGNED_BYTE";
+    case PixelType::Byte:
+        return "GL_BYTE";
+    case PixelType::UnsignedShort:
+        return "GL_UNSIGNED_SHORT";
+    case PixelType::Short:
+        return "GL_SHORT";
+    case PixelType::UnsignedInt:
+        return "GL_UNSIGNED_INT";
+    case PixelType::Int:
+        return "GL_INT";
+    case PixelType::HalfFloat:
+        return "GL_HALF_FLOAT";
+    case PixelType::Float:
+        return "GL_FLOAT";
+    case PixelType::UnsignedInt24_8:
+        return "GL_UNSIGNED_INT_24_8";
+    case PixelType::Float32UnsignedInt24_8Rev:
+        return "GL_FLOAT_32_UNSIGNED_INT_24_8_REV";
     }
     return "unknown";
 }
@@ -114,19 +137,26 @@ std::size_t pixelSize(PixelFormat format, PixelType type)
 PixelFormat imagePixelFormat(int channels, bool integer)
 {
     switch (channels) {
-    case 1: return integer ? PixelFormat::RedInteger : PixelFormat::Red;
-    case 2: return integer ? PixelFormat::RGInteger : PixelFormat::RG;
-    case 3: return integer ? PixelFormat::RGBInteger : PixelFormat::RGB;
-    default: return integer ? PixelFormat::RGBAInteger : PixelFormat::RGBA;
+    case 1:
+        return integer ? PixelFormat::RedInteger : PixelFormat::Red;
+    case 2:
+        return integer ? PixelFormat::RGInteger : PixelFormat::RG;
+    case 3:
+        return integer ? PixelFormat::RGBInteger : PixelFormat::RGB;
+    default:
+        return integer ? PixelFormat::RGBAInteger : PixelFormat::RGBA;
     }
 }
 
 PixelType imagePixelType(ImageComponent component)
 {
     switch (component) {
-    case ImageComponent::UnsignedByte: return PixelType::UnsignedByte;
-    case ImageComponent::UnsignedShort: return PixelType::UnsignedShort;
-    case ImageComponent::Float: return PixelType::Float;
+    case ImageComponent::UnsignedByte:
+        return PixelType::UnsignedByte;
+    case ImageComponent::UnsignedShort:
+        return PixelType::UnsignedShort;
+    case ImageComponent::Float:
+        return PixelType::Float;
     }
     return PixelType::UnsignedByte;
 }

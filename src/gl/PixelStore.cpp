@@ -11,16 +11,13 @@ struct StoreValue {
     GLint tight; // what a tightly packed transfer into client memory needs
 };
 
-// The eight values of each direction, in the order the classes keep them. The GL's defaults are the tight values but for the alignment (4).
+// The eight values of each direction, in the order the classes keep them. The GL's defaults are the tight values but
+// for the alignment (4).
 constexpr StoreValue storeValues[] = {
-    {GL_PACK_ALIGNMENT, GL_UNPACK_ALIGNMENT, 1},
-    {GL_PACK_ROW_LENGTH, GL_UNPACK_ROW_LENGTH, 0},
-    {GL_PACK_SKIP_PIXELS, GL_UNPACK_SKIP_PIXELS, 0},
-    {GL_PACK_SKIP_ROWS, GL_UNPACK_SKIP_ROWS, 0},
-    {GL_PACK_IMAGE_HEIGHT, GL_UNPACK_IMAGE_HEIGHT, 0},
-    {GL_PACK_SKIP_IMAGES, GL_UNPACK_SKIP_IMAGES, 0},
-    {GL_PACK_SWAP_BYTES, GL_UNPACK_SWAP_BYTES, 0},
-    {GL_PACK_LSB_FIRST, GL_UNPACK_LSB_FIRST, 0},
+    {GL_PACK_ALIGNMENT, GL_UNPACK_ALIGNMENT, 1},       {GL_PACK_ROW_LENGTH, GL_UNPACK_ROW_LENGTH, 0},
+    {GL_PACK_SKIP_PIXELS, GL_UNPACK_SKIP_PIXELS, 0},   {GL_PACK_SKIP_ROWS, GL_UNPACK_SKIP_ROWS, 0},
+    {GL_PACK_IMAGE_HEIGHT, GL_UNPACK_IMAGE_HEIGHT, 0}, {GL_PACK_SKIP_IMAGES, GL_UNPACK_SKIP_IMAGES, 0},
+    {GL_PACK_SWAP_BYTES, GL_UNPACK_SWAP_BYTES, 0},     {GL_PACK_LSB_FIRST, GL_UNPACK_LSB_FIRST, 0},
 };
 static_assert(sizeof storeValues / sizeof storeValues[0] == 8, "the classes keep eight values");
 

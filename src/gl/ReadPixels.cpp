@@ -32,8 +32,8 @@ private:
     bool changed = false;
 };
 
-Image readIntoImage(GLenum readBuffer, int x, int y, int width, int height, PixelFormat format,
-                    int channels, ImageComponent component)
+Image readIntoImage(GLenum readBuffer, int x, int y, int width, int height, PixelFormat format, int channels,
+                    ImageComponent component)
 {
     if (!hasGlContext() || width <= 0 || height <= 0)
         return Image();
@@ -68,8 +68,7 @@ bool readPixels(GLenum readBuffer, int x, int y, int width, int height, PixelFor
     return true;
 }
 
-Image readColorBuffer(GLenum readBuffer, int x, int y, int width, int height, int channels,
-                      ImageComponent component)
+Image readColorBuffer(GLenum readBuffer, int x, int y, int width, int height, int channels, ImageComponent component)
 {
     if (channels < 1 || channels > 4)
         return Image();

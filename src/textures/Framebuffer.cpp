@@ -25,10 +25,14 @@ int queryInteger(GLenum name)
 std::string pointName(GLenum point)
 {
     switch (point) {
-    case GL_DEPTH_ATTACHMENT: return "the depth attachment";
-    case GL_STENCIL_ATTACHMENT: return "the stencil attachment";
-    case GL_DEPTH_STENCIL_ATTACHMENT: return "the depth-stencil attachment";
-    default: return "colour attachment " + std::to_string(point - GL_COLOR_ATTACHMENT0);
+    case GL_DEPTH_ATTACHMENT:
+        return "the depth attachment";
+    case GL_STENCIL_ATTACHMENT:
+        return "the stencil attachment";
+    case GL_DEPTH_STENCIL_ATTACHMENT:
+        return "the depth-stencil attachment";
+    default:
+        return "colour attachment " + std::to_string(point - GL_COLOR_ATTACHMENT0);
     }
 }
 
@@ -87,8 +91,11 @@ Renderbuffer::~Renderbuffer()
 }
 
 Renderbuffer::Renderbuffer(Renderbuffer&& other) noexcept
-    : name(std::exchange(other.name, 0u)), storageFormat(other.storageFormat), w(std::exchange(other.w, 0)),
-      h(std::exchange(other.h, 0)), sampleCount(std::exchange(other.sampleCount, 0)),
+    : name(std::exchange(other.name, 0u)),
+      storageFormat(other.storageFormat),
+      w(std::exchange(other.w, 0)),
+      h(std::exchange(other.h, 0)),
+      sampleCount(std::exchange(other.sampleCount, 0)),
       lastError(std::move(other.lastError))
 {
 }
@@ -203,8 +210,7 @@ Framebuffer::~Framebuffer()
 }
 
 Framebuffer::Framebuffer(Framebuffer&& other) noexcept
-    : name(std::exchange(other.name, 0u)), lastError(std::move(other.lastError)),
-      attached(std::move(other.attached))
+    : name(std::exchange(other.name, 0u)), lastError(std::move(other.lastError)), attached(std::move(other.attached))
 {
     other.attached.clear();
 }
@@ -337,9 +343,9 @@ void Framebuffer::forget(GLenum p)
 {
     attached.erase(std::remove_if(attached.begin(), attached.end(),
                                   [p](const Attached& a) {
-                                      return a.point == p || (p == GL_DEPTH_STENCIL_ATTACHMENT &&
-                                                              (a.point == GL_DEPTH_ATTACHMENT ||
-                                                               a.point == GL_STENCIL_ATTACHMENT));
+                                      return a.point == p ||
+                                             (p == GL_DEPTH_STENCIL_ATTACHMENT &&
+                                              (a.point == GL_DEPTH_ATTACHMENT || a.point == GL_STENCIL_ATTACHMENT));
                                   }),
                    attached.end());
 }
@@ -409,7 +415,7 @@ std::vector<Found> findAttachments(const Records& records)
                 f.layer = attachmentParameter(point, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LAYER);
             if (target != 0) {
                 const GLenum bindTarget = isCubeFace(target) ? GLenum(GL_TEXTURE_CUBE_MAP) : target;
-                const GLenum levelTarget = isCubeFace(target) ? target
+                const GLenum levelTarget = isCubeFace(target)              ? target
                                            : target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X)
                                                                            : target;
                 detail::ScopedTextureBinding binding(bindTarget, f.object);
@@ -486,7 +492,8 @@ FramebufferStatus Framebuffer::check() const
     FramebufferStatus result;
     if (!hasGlContext() || name == 0) {
         result.name = "UNKNOWN ERROR";
-        result.message = hasGlContext() ? "the framebuffer has no GL name yet (nothing was attached)" : "no GL context";
+        result.message =
+            hasGlContext() ? "the framebuffer has no GL name yet (nothing was attached)" : "no GL context";
         return result;
     }
     ScopedFramebufferBinding binding(name, FramebufferTarget::Both);

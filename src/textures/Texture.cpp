@@ -52,11 +52,16 @@ std::string sizeText(int w, int h, int d)
 const char* targetName(GLenum target)
 {
     switch (target) {
-    case GL_TEXTURE_2D: return "2D texture";
-    case GL_TEXTURE_2D_ARRAY: return "2D array texture";
-    case GL_TEXTURE_3D: return "3D texture";
-    case GL_TEXTURE_CUBE_MAP: return "cube-map texture";
-    default: return "texture";
+    case GL_TEXTURE_2D:
+        return "2D texture";
+    case GL_TEXTURE_2D_ARRAY:
+        return "2D array texture";
+    case GL_TEXTURE_3D:
+        return "3D texture";
+    case GL_TEXTURE_CUBE_MAP:
+        return "cube-map texture";
+    default:
+        return "texture";
     }
 }
 
@@ -100,10 +105,15 @@ Texture::~Texture()
 }
 
 Texture::Texture(Texture&& other) noexcept
-    : name(std::exchange(other.name, 0u)), glTarget(other.glTarget), storageFormat(other.storageFormat),
-      levelCount(std::exchange(other.levelCount, 0)), baseWidth(std::exchange(other.baseWidth, 0)),
-      baseHeight(std::exchange(other.baseHeight, 0)), baseDepth(std::exchange(other.baseDepth, 0)),
-      immutable(std::exchange(other.immutable, false)), lastError(std::move(other.lastError))
+    : name(std::exchange(other.name, 0u)),
+      glTarget(other.glTarget),
+      storageFormat(other.storageFormat),
+      levelCount(std::exchange(other.levelCount, 0)),
+      baseWidth(std::exchange(other.baseWidth, 0)),
+      baseHeight(std::exchange(other.baseHeight, 0)),
+      baseDepth(std::exchange(other.baseDepth, 0)),
+      immutable(std::exchange(other.immutable, false)),
+      lastError(std::move(other.lastError))
 {
 }
 
@@ -242,8 +252,8 @@ bool Texture::allocate(TextureFormat format, int w, int h, int d, int levels)
                              nullptr);
                 break;
             default:
-                glTexImage3D(glTarget, level, static_cast<GLint>(internal), lw, lh, ld, 0, uploadFormat,
-                             uploadType, nullptr);
+                glTexImage3D(glTarget, level, static_cast<GLint>(internal), lw, lh, ld, 0, uploadFormat, uploadType,
+                             nullptr);
                 break;
             }
         }
@@ -357,9 +367,8 @@ Image Texture::downloadImage(GLenum faceTarget, int level, int layer, int channe
     const PixelFormat format = kind == TextureFormatKind::Depth || kind == TextureFormatKind::DepthStencil
                                    ? PixelFormat::DepthComponent
                                    : imagePixelFormat(channels, integer);
-    Image image(width(level), height(level), kind == TextureFormatKind::Depth ||
-                                                     kind == TextureFormatKind::DepthStencil ? 1 : channels,
-                component);
+    Image image(width(level), height(level),
+                kind == TextureFormatKind::Depth || kind == TextureFormatKind::DepthStencil ? 1 : channels, component);
     if (image.empty()) {
         fail("an image of " + sizeText(width(level), height(level), 1) + " pixels is beyond the image limits");
         return Image();
@@ -466,8 +475,8 @@ void Texture::setSwizzle(TextureSwizzle red, TextureSwizzle green, TextureSwizzl
 
 void Texture::setGreySwizzle()
 {
-    const bool withAlpha = textureFormatInfo(storageFormat).channels == 2 ||
-                           storageFormat == TextureFormat::SRGB8Alpha8;
+    const bool withAlpha =
+        textureFormatInfo(storageFormat).channels == 2 || storageFormat == TextureFormat::SRGB8Alpha8;
     setSwizzle(TextureSwizzle::Red, TextureSwizzle::Red, TextureSwizzle::Red,
                withAlpha ? TextureSwizzle::Green : TextureSwizzle::One);
 }
@@ -535,8 +544,8 @@ bool Texture2DArray::setImage(int level, int layer, const Image& image)
     return uploadImage(0, level, 0, 0, layer, image);
 }
 
-bool Texture2DArray::setSubImage(int level, int x, int y, int layer, int w, int h, int layerCount,
-                                 PixelFormat format, PixelType type, const void* pixels, std::size_t size)
+bool Texture2DArray::setSubImage(int level, int x, int y, int layer, int w, int h, int layerCount, PixelFormat format,
+                                 PixelType type, const void* pixels, std::size_t size)
 {
     return upload(0, level, x, y, layer, w, h, layerCount, format, type, pixels, size);
 }

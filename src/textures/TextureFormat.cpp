@@ -49,15 +49,15 @@ constexpr TextureFormatInfo table[] = {
     {F::Depth16, "GL_DEPTH_COMPONENT16", P::DepthComponent, T::UnsignedShort, K::Depth, 1, false, false, true},
     {F::Depth24, "GL_DEPTH_COMPONENT24", P::DepthComponent, T::UnsignedInt, K::Depth, 1, false, false, true},
     {F::Depth32F, "GL_DEPTH_COMPONENT32F", P::DepthComponent, T::Float, K::Depth, 1, false, false, true},
-    {F::Depth24Stencil8, "GL_DEPTH24_STENCIL8", P::DepthStencil, T::UnsignedInt24_8, K::DepthStencil, 2, false,
-     false, true},
-    {F::Depth32FStencil8, "GL_DEPTH32F_STENCIL8", P::DepthStencil, T::Float32UnsignedInt24_8Rev,
-     K::DepthStencil, 2, false, false, true},
+    {F::Depth24Stencil8, "GL_DEPTH24_STENCIL8", P::DepthStencil, T::UnsignedInt24_8, K::DepthStencil, 2, false, false,
+     true},
+    {F::Depth32FStencil8, "GL_DEPTH32F_STENCIL8", P::DepthStencil, T::Float32UnsignedInt24_8Rev, K::DepthStencil, 2,
+     false, false, true},
     {F::Stencil8, "GL_STENCIL_INDEX8", P::StencilIndex, T::UnsignedByte, K::Stencil, 1, false, false, false},
 };
 
-constexpr TextureFormatInfo unknown = {F(0), "unknown format", P::Red, T::UnsignedByte, K::Normalized, 0, false,
-                                       false, false};
+constexpr TextureFormatInfo unknown = {F(0), "unknown format", P::Red, T::UnsignedByte, K::Normalized, 0, false, false,
+                                       false};
 
 bool isPackedDepthStencilType(PixelType type)
 {

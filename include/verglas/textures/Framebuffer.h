@@ -198,8 +198,8 @@ public:
 
 private:
     GLuint ensure();
-    bool attachTexture(FramebufferAttachment point, GLenum target, GLuint texture, int level, int layer,
-                       bool layered, bool hasStorage);
+    bool attachTexture(FramebufferAttachment point, GLenum target, GLuint texture, int level, int layer, bool layered,
+                       bool hasStorage);
     void forget(GLenum point);
     void blit(GLuint target, int targetWidth, int targetHeight, BlitMask mask, TextureFilter filter) const;
 

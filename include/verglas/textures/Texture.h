@@ -223,8 +223,7 @@ public:
 
     // Every layer of `level`, layer 0 first; or one layer as an Image.
     bool read(int level, PixelFormat format, PixelType type, void* pixels, std::size_t size);
-    Image readImage(int level, int layer, int channels = 4,
-                    ImageComponent component = ImageComponent::UnsignedByte);
+    Image readImage(int level, int layer, int channels = 4, ImageComponent component = ImageComponent::UnsignedByte);
 
     int layers() const { return depth(0); }
 };

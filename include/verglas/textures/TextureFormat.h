@@ -91,10 +91,10 @@ struct TextureFormatInfo {
     PixelFormat uploadFormat; // the pixel format and type that carry the
     PixelType uploadType;     // texels exactly (no conversion either way)
     TextureFormatKind kind;
-    int channels;             // components of a texel: 1 to 4 (2 for depth-stencil)
-    bool srgb;                // colour stored sRGB-encoded, linear when sampled
-    bool colorRenderable;     // may be a colour attachment on every GL 3.3
-    bool textureable;         // may be a texture's format on GL 3.3
+    int channels;         // components of a texel: 1 to 4 (2 for depth-stencil)
+    bool srgb;            // colour stored sRGB-encoded, linear when sampled
+    bool colorRenderable; // may be a colour attachment on every GL 3.3
+    bool textureable;     // may be a texture's format on GL 3.3
 
     // The bytes of one texel in the upload format and type.
     std::size_t uploadPixelSize() const { return pixelSize(uploadFormat, uploadType); }
@@ -114,7 +114,10 @@ struct TextureFormatTable {
 TextureFormatTable textureFormats();
 
 // The name of a format ("GL_RGBA8"), "unknown format" outside the enum.
-inline const char* textureFormatName(TextureFormat format) { return textureFormatInfo(format).name; }
+inline const char* textureFormatName(TextureFormat format)
+{
+    return textureFormatInfo(format).name;
+}
 
 // Empty when memory of `pixelFormat` and `type` may be uploaded into (or
 // read out of) a texture of `format`; otherwise why not, naming both, e.g.

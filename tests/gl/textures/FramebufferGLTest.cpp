@@ -43,10 +43,10 @@ struct IncompleteCase {
     const char* name;
     std::function<void(Framebuffer&, Parts&)> build;
     GLenum status;
-    const char* culprit;   // "" when none can be named
-    const char* message;   // a part of the message
-    bool goneSinceGl41;    // a rule GL 4.1 (and ARB_ES2_compatibility) dropped
-    bool driverMayAccept;  // the GL lets a driver support it (separate depth and stencil)
+    const char* culprit;  // "" when none can be named
+    const char* message;  // a part of the message
+    bool goneSinceGl41;   // a rule GL 4.1 (and ARB_ES2_compatibility) dropped
+    bool driverMayAccept; // the GL lets a driver support it (separate depth and stencil)
 };
 
 const IncompleteCase incompleteCases[] = {
@@ -73,8 +73,7 @@ const IncompleteCase incompleteCases[] = {
          p.array.setStorage(TextureFormat::RGBA8, 16, 16, 2, 1);
          f.attach(FramebufferAttachment::color(0), p.array, 5);
      },
-     GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT, "colour attachment 0", "is layer 5 of a texture of 2 layers", false,
-     false},
+     GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT, "colour attachment 0", "is layer 5 of a texture of 2 layers", false, false},
     {"SampleCountsDiffer",
      [](Framebuffer& f, Parts& p) {
          p.multi.setStorage(TextureFormat::RGBA8, 16, 16, 4);
@@ -82,8 +81,9 @@ const IncompleteCase incompleteCases[] = {
          f.attach(FramebufferAttachment::color(0), p.multi);
          f.attach(FramebufferAttachment::color(1), p.single);
      },
-     GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE, "colour attachment 1", "colour attachment 1 has 0 samples where colour "
-                                                                    "attachment 0 has",
+     GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE, "colour attachment 1",
+     "colour attachment 1 has 0 samples where colour "
+     "attachment 0 has",
      false, false},
     {"LayeredBesideNotLayered",
      [](Framebuffer& f, Parts& p) {
@@ -133,7 +133,8 @@ TEST_P(FramebufferIncompleteGLTest, SaysTheStatusAndTheCulprit)
     c.build(framebuffer, parts);
     EXPECT_NO_GL_ERROR();
     const FramebufferStatus status = framebuffer.check();
-    if (status.complete() && (c.driverMayAccept || (c.goneSinceGl41 && (GLEW_VERSION_4_1 || GLEW_ARB_ES2_compatibility))))
+    if (status.complete() &&
+        (c.driverMayAccept || (c.goneSinceGl41 && (GLEW_VERSION_4_1 || GLEW_ARB_ES2_compatibility))))
         GTEST_SKIP() << "this GL accepts the case: complete";
     EXPECT_EQ(status.status, c.status) << status.message;
     EXPECT_STREQ(status.name, framebufferStatusName(c.status));
@@ -341,8 +342,7 @@ TEST_P(FramebufferShapesGLTest, OnlyTheAttachedImageIsDrawnInto)
         EXPECT_EQ(all[i], filled(4, static_cast<int>(i) == GetParam().cleared ? 255 : 10)) << "image " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, FramebufferShapesGLTest, ::testing::ValuesIn(shapeCases),
-                         caseName<ShapeCase>);
+INSTANTIATE_TEST_SUITE_P(Shapes, FramebufferShapesGLTest, ::testing::ValuesIn(shapeCases), caseName<ShapeCase>);
 
 TEST_F(FramebufferGLTest, DepthReadsBackAsFloat)
 {

@@ -28,8 +28,7 @@ constexpr int side = 8;
 
 using Rgba = std::array<uint8_t, 4>;
 // The 2 x 2 texture: bottom row red, green; top row blue, white.
-constexpr Rgba red = {255, 0, 0, 255}, green = {0, 255, 0, 255}, blue = {0, 0, 255, 255},
-               white = {255, 255, 255, 255};
+constexpr Rgba red = {255, 0, 0, 255}, green = {0, 255, 0, 255}, blue = {0, 0, 255, 255}, white = {255, 255, 255, 255};
 
 class SamplerGLTest : public GlTest {
 protected:
@@ -146,8 +145,7 @@ TEST_P(SamplerWrapGLTest, DecidesWhatLiesPastTheEdge)
         EXPECT_EQ(pixel(picture, x, 0), GetParam().bottomRightHalf[x - 4]) << "column " << x;
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SamplerWrapGLTest, ::testing::ValuesIn(wrapCases),
-                         caseName<WrapCase>);
+INSTANTIATE_TEST_SUITE_P(Modes, SamplerWrapGLTest, ::testing::ValuesIn(wrapCases), caseName<WrapCase>);
 
 TEST_F(SamplerGLTest, TheBorderColourFillsPastTheEdge)
 {
@@ -254,7 +252,8 @@ TEST_F(SamplerGLTest, AnisotropyIsSetWhereTheGlHasItAndRefusedWhereNot)
 {
     Sampler sampler;
     const float most = Sampler::maxAnisotropy();
-    const bool available = GLEW_VERSION_4_6 || GLEW_ARB_texture_filter_anisotropic || GLEW_EXT_texture_filter_anisotropic;
+    const bool available =
+        GLEW_VERSION_4_6 || GLEW_ARB_texture_filter_anisotropic || GLEW_EXT_texture_filter_anisotropic;
     if (!available) {
         EXPECT_EQ(most, 0.0f);
         EXPECT_FALSE(sampler.setMaxAnisotropy(4.0f));

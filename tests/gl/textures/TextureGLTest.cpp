@@ -115,7 +115,7 @@ protected:
 
 // Every format of the table, each storage path.
 class TextureFormatRoundTripGLTest : public TextureGLTest,
-                               public ::testing::WithParamInterface<std::tuple<TextureFormat, bool>> {};
+                                     public ::testing::WithParamInterface<std::tuple<TextureFormat, bool>> {};
 
 TEST_P(TextureFormatRoundTripGLTest, EveryLevelOfAnOddSizeComesBackUnchanged)
 {
@@ -161,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, TextureFormatRoundTripGLTest,
                          });
 
 // RGBA8 and RGB8 (rows of 15 and 9 bytes: never a multiple of 4).
-class TextureShapesGLTest : public TextureGLTest, public ::testing::WithParamInterface<std::tuple<TextureFormat, bool>> {
+class TextureShapesGLTest : public TextureGLTest,
+                            public ::testing::WithParamInterface<std::tuple<TextureFormat, bool>> {
 protected:
     const TextureFormatInfo& info() const { return textureFormatInfo(std::get<0>(GetParam())); }
     void SetUp() override
@@ -188,8 +189,8 @@ TEST_P(TextureShapesGLTest, EveryCubeFaceAndLevelKeepsItsOwnPixels)
     for (int f = 0; f < 6; ++f)
         for (int level = 0; level < 3; ++level) {
             std::vector<uint8_t> back(sent[f][level].size());
-            ASSERT_TRUE(cube.read(cubeMapFaces[f], level, info().uploadFormat, info().uploadType, back.data(),
-                                  back.size()));
+            ASSERT_TRUE(
+                cube.read(cubeMapFaces[f], level, info().uploadFormat, info().uploadType, back.data(), back.size()));
             EXPECT_EQ(back, sent[f][level]) << "face " << f << " level " << level;
         }
 }
@@ -424,9 +425,8 @@ const Refusal refusals[] = {
          return t.setSubImage(0, 0, 0, 3, 3, PixelFormat::RGB, PixelType::UnsignedByte, somePixels, 26);
      },
      true, "26 bytes of pixels for a region of 3 x 3 that needs 27"},
-    {"AnImageOfAnotherSize",
-     [](Texture2D& t) { return t.setImage(0, Image(3, 4, 4, ImageComponent::UnsignedByte)); }, true,
-     "an image of 3 x 4 pixels for level 0 of 4 x 4"},
+    {"AnImageOfAnotherSize", [](Texture2D& t) { return t.setImage(0, Image(3, 4, 4, ImageComponent::UnsignedByte)); },
+     true, "an image of 3 x 4 pixels for level 0 of 4 x 4"},
     {"AnUploadWithoutStorage",
      [](Texture2D& t) {
          return t.setSubImage(0, 0, 0, 1, 1, PixelFormat::RGBA, PixelType::UnsignedByte, somePixels, 4);
@@ -462,8 +462,7 @@ TEST_P(TextureRefusalGLTest, IsRefusedBeforeTheGlWithTheReason)
     // Refused before the GL: the harness would see an error otherwise.
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TextureRefusalGLTest, ::testing::ValuesIn(refusals),
-                         caseName<Refusal>);
+INSTANTIATE_TEST_SUITE_P(Cases, TextureRefusalGLTest, ::testing::ValuesIn(refusals), caseName<Refusal>);
 
 // The caller's state around every helper: bindings on the active unit, the
 // active unit itself, the pixel-store values and pixel buffers.
@@ -474,26 +473,16 @@ struct CallerState {
 
 CallerState callerState()
 {
-    const GLenum queries[] = {GL_ACTIVE_TEXTURE,
-                              GL_TEXTURE_BINDING_2D,
-                              GL_TEXTURE_BINDING_2D_ARRAY,
-                              GL_TEXTURE_BINDING_3D,
-                              GL_TEXTURE_BINDING_CUBE_MAP,
-                              GL_UNPACK_ALIGNMENT,
-                              GL_UNPACK_ROW_LENGTH,
-                              GL_UNPACK_SKIP_PIXELS,
-                              GL_UNPACK_SKIP_ROWS,
-                              GL_UNPACK_IMAGE_HEIGHT,
-                              GL_UNPACK_SKIP_IMAGES,
-                              GL_UNPACK_SWAP_BYTES,
-                              GL_PACK_ALIGNMENT,
-                              GL_PACK_ROW_LENGTH,
-                              GL_PACK_SKIP_PIXELS,
-                              GL_PACK_SKIP_ROWS,
-                              GL_PACK_IMAGE_HEIGHT,
-                              GL_PACK_SKIP_IMAGES,
-                              GL_PACK_SWAP_BYTES,
-                              GL_PIXEL_UNPACK_BUFFER_BINDING,
+    const GLenum queries[] = {GL_ACTIVE_TEXTURE,           GL_TEXTURE_BINDING_2D,
+                              GL_TEXTURE_BINDING_2D_ARRAY, GL_TEXTURE_BINDING_3D,
+                              GL_TEXTURE_BINDING_CUBE_MAP, GL_UNPACK_ALIGNMENT,
+                              GL_UNPACK_ROW_LENGTH,        GL_UNPACK_SKIP_PIXELS,
+                              GL_UNPACK_SKIP_ROWS,         GL_UNPACK_IMAGE_HEIGHT,
+                              GL_UNPACK_SKIP_IMAGES,       GL_UNPACK_SWAP_BYTES,
+                              GL_PACK_ALIGNMENT,           GL_PACK_ROW_LENGTH,
+                              GL_PACK_SKIP_PIXELS,         GL_PACK_SKIP_ROWS,
+                              GL_PACK_IMAGE_HEIGHT,        GL_PACK_SKIP_IMAGES,
+                              GL_PACK_SWAP_BYTES,          GL_PIXEL_UNPACK_BUFFER_BINDING,
                               GL_PIXEL_PACK_BUFFER_BINDING};
     CallerState state;
     for (std::size_t i = 0; i < sizeof queries / sizeof queries[0]; ++i)
@@ -608,8 +597,7 @@ TEST_P(TextureHelperStateGLTest, LeavesTheCallersBindingsAndPixelStoreAsTheyWere
     subjects = nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(Helpers, TextureHelperStateGLTest, ::testing::ValuesIn(helpers),
-                         caseName<Helper>);
+INSTANTIATE_TEST_SUITE_P(Helpers, TextureHelperStateGLTest, ::testing::ValuesIn(helpers), caseName<Helper>);
 
 } // namespace
 

@@ -88,8 +88,7 @@ TEST_P(PixelTransferTest, IsAllowedOrRefusedNamingBoth)
         EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PixelTransferTest, ::testing::ValuesIn(transferCases),
-                         caseName<TransferCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, PixelTransferTest, ::testing::ValuesIn(transferCases), caseName<TransferCase>);
 
 TEST(PixelFormatsTest, SizesFollowFormatAndTypeAndRefuseMismatches)
 {
@@ -164,7 +163,9 @@ TEST(WithoutAContextTest, NothingCallsTheGlAndEverythingAnswersNo)
     EXPECT_TRUE(framebuffer.readColor().empty());
     framebuffer.clearColor(0, 0, 0, 0, 0);
     framebuffer.bind();
-    { ScopedFramebufferBinding binding(framebuffer); }
+    {
+        ScopedFramebufferBinding binding(framebuffer);
+    }
 
     EXPECT_TRUE(readColorBuffer(GL_BACK, 0, 0, 4, 4).empty());
     std::string error;
