@@ -317,11 +317,21 @@ protected:
     }
 
     Picture capture() { return window.capture(dir.file("capture.ppm")); }
-    // The first frame has come when the middle of the window is cube.
+    // A frame has been drawn at the picture's size: the corners are the
+    // clear colour. Until then a window shows what the X server gives a
+    // newly mapped or enlarged window (black here), which is not the
+    // background either.
+    static bool drawnCorners(const Picture& p)
+    {
+        return isBackground(p.at(2, 2)) && isBackground(p.at(p.width - 3, p.height - 3));
+    }
+    // The first frame has come when the corners are the clear colour and the
+    // middle of the window is cube.
     Picture captureDrawn()
     {
         return window.captureWhen(
-            dir.file("capture.ppm"), [](const Picture& p) { return !isBackground(p.at(p.width / 2, p.height / 2)); },
+            dir.file("capture.ppm"),
+            [](const Picture& p) { return drawnCorners(p) && !isBackground(p.at(p.width / 2, p.height / 2)); },
             runSeconds);
     }
 
@@ -394,7 +404,9 @@ TEST_F(CubeWindow, AResizedWindowKeepsTheCubeInTheMiddleAtASizeSetByTheHeight)
     // Redrawn once the cube stands in the middle of the new size.
     const Picture wide = window.captureWhen(
         dir.file("capture.ppm"),
-        [](const Picture& p) { return p.width == 800 && p.height == 400 && std::abs(cubeBox(p).centreX() - 400.0) <= 1.0; },
+        [](const Picture& p) {
+            return p.width == 800 && p.height == 400 && drawnCorners(p) && std::abs(cubeBox(p).centreX() - 400.0) <= 1.0;
+        },
         runSeconds);
     ASSERT_EQ(wide.width, 800);
     ASSERT_EQ(wide.height, 400);
