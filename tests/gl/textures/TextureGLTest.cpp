@@ -9,11 +9,14 @@
 #include "GlHarness.h"
 #include "ScratchDir.h"
 
+#include <turbojpeg.h>
+
 #include <verglas/image/ImageFile.h>
 #include <verglas/textures/Texture.h>
 #include <verglas/textures/TextureFile.h>
 #include <verglas/textures/TextureFormat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -663,6 +666,38 @@ TEST_F(TextureFileGLTest, AGreyPngIsShownAsGrey)
     EXPECT_EQ(swizzle[2], GL_RED);
     EXPECT_EQ(swizzle[3], GL_ONE);
     EXPECT_EQ(texture.readImage(0, 1), grey);
+}
+
+TEST_F(TextureFileGLTest, AGreyJpegBecomesAnSrgbTextureShownAsGrey)
+{
+    // Flat 8 x 8 blocks at the highest quality: the codec gives the values
+    // back within its rounding. The top block 40, the bottom one 200.
+    std::vector<uint8_t> pixels(8 * 16);
+    std::fill(pixels.begin(), pixels.begin() + 64, 40);
+    std::fill(pixels.begin() + 64, pixels.end(), 200);
+    tjhandle handle = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(handle, pixels.data(), 8, 0, 16, TJPF_GRAY, &out, &size, TJSAMP_GRAY, 100, 0), 0);
+    const std::string file = dir.write("grey.jpg", std::string(reinterpret_cast<char*>(out), size));
+    tjFree(out);
+    tjDestroy(handle);
+
+    Texture2D texture;
+    std::string error;
+    ASSERT_TRUE(loadTexture(file.c_str(), texture, TextureLoadOptions(), &error)) << error;
+    EXPECT_EQ(texture.format(), TextureFormat::SRGB8) << "grey keeps its sRGB encoding in the first channel";
+    EXPECT_EQ(texture.levels(), 5);
+    const Image back = texture.readImage(0, 1);
+    ASSERT_EQ(back.height(), 16);
+    EXPECT_NEAR(back.row(0)[0], 40, 1) << "the file's top row at the top";
+    EXPECT_NEAR(back.row(15)[7], 200, 1);
+    glBindTexture(GL_TEXTURE_2D, texture.id());
+    GLint swizzle[4] = {};
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(swizzle[2], GL_RED);
+    EXPECT_EQ(swizzle[3], GL_ONE);
 }
 
 TEST_F(TextureFileGLTest, AnHdrFileBecomesALinearFloatTexture)
