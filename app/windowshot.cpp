@@ -15,10 +15,10 @@
 // colour) or the file could not be written. Each failure is one line on
 // standard error.
 
-#include <verglas/image/ImageFile.h>
-
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include <verglas/image/ImageFile.h>
 
 #include <cerrno>
 #include <cstdio>

@@ -7,12 +7,12 @@
 // The pictures: 1024 x 1024 RGBA 8-bit and 512 x 512 RGB 16-bit, a shaded
 // disc on a gradient, dithered by one step, as a rendered picture is: not
 // flat colour, which any codec packs at once.
-#include <verglas/image/ImageFile.h>
-
 #include "BenchSupport.h"
 
 #include <png.h>
 #include <spng.h>
+
+#include <verglas/image/ImageFile.h>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION

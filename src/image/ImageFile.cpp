@@ -1,8 +1,12 @@
 #include <verglas/image/ImageFile.h>
 
-#include <verglas/util/DataBuffer.h>
-
 #include "Codecs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <verglas/util/DataBuffer.h>
 
 #include <cerrno>
 #include <climits>
@@ -10,10 +14,6 @@
 #include <memory>
 #include <new>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace verglas {
 

@@ -33,7 +33,7 @@ struct CompareCase {
     double maxDeltaSteps;
 };
 
-const CompareCase compareCases[] = {
+const CompareCase kCompareCases[] = {
     {"Identical", [](Image&) {}, {}, true, 0, 0},
     // Driver rounding: one step up or down at half of the pixels.
     {"OneStepAtHalfThePixels", [](Image& i) { for (std::size_t p = 0; p < 16; p += 2) i.data()[p] += (p % 4 == 0) ? 1 : -1; }, {}, true, 0, 1},
@@ -62,7 +62,7 @@ TEST_P(CompareTest, FiguresAndVerdict)
     EXPECT_EQ(result.summary.rfind(c.passes ? "images match: " : "images differ: ", 0), 0u) << result.summary;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CompareTest, ::testing::ValuesIn(compareCases), caseName<CompareCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, CompareTest, ::testing::ValuesIn(kCompareCases), caseName<CompareCase>);
 
 TEST(CompareImagesTest, MeanAndWorstPixelAndTheSummary)
 {

@@ -87,9 +87,9 @@ struct PngCase {
     std::vector<unsigned> expected; // top row first
 };
 
-const std::string palette = pngbytes::chunk("PLTE", bytes({255, 0, 0, 0, 255, 0, 0, 0, 255}));
+const std::string kPalette = pngbytes::chunk("PLTE", bytes({255, 0, 0, 0, 255, 0, 0, 0, 255}));
 
-const PngCase pngCases[] = {
+const PngCase kPngCases[] = {
     // Below 8 bits grey is widened to the full 8-bit range.
     {"Grey1", 0, 1, 3, 2, {bytes({0xA0}), bytes({0x40})}, "", 1, ImageComponent::UnsignedByte,
      {255, 0, 255, 0, 255, 0}},
@@ -110,12 +110,12 @@ const PngCase pngCases[] = {
      {1, 2, 3, 4, 5, 6, 7, 8}},
     {"Rgba16", 6, 16, 1, 1, {be16({1, 256, 65535, 32768})}, "", 4, ImageComponent::UnsignedShort,
      {1, 256, 65535, 32768}},
-    {"Palette8", 3, 8, 3, 1, {bytes({2, 0, 1})}, palette, 3, ImageComponent::UnsignedByte,
+    {"Palette8", 3, 8, 3, 1, {bytes({2, 0, 1})}, kPalette, 3, ImageComponent::UnsignedByte,
      {0, 0, 255, 255, 0, 0, 0, 255, 0}},
-    {"Palette2", 3, 2, 3, 1, {bytes({0x24})}, palette, 3, ImageComponent::UnsignedByte,
+    {"Palette2", 3, 2, 3, 1, {bytes({0x24})}, kPalette, 3, ImageComponent::UnsignedByte,
      {255, 0, 0, 0, 0, 255, 0, 255, 0}},
     // Transparency for the first two entries; the third is opaque.
-    {"PaletteTransparency", 3, 8, 3, 1, {bytes({0, 1, 2})}, palette + pngbytes::chunk("tRNS", bytes({0, 128})), 4,
+    {"PaletteTransparency", 3, 8, 3, 1, {bytes({0, 1, 2})}, kPalette + pngbytes::chunk("tRNS", bytes({0, 128})), 4,
      ImageComponent::UnsignedByte, {255, 0, 0, 0, 0, 255, 0, 128, 0, 0, 255, 255}},
     // A colour key on RGB is ignored: three channels as stored.
     {"RgbColourKeyIgnored", 2, 8, 1, 1, {bytes({1, 2, 3})}, pngbytes::chunk("tRNS", be16({1, 2, 3})), 3,
@@ -136,7 +136,7 @@ TEST_P(PngReadTest, GivesThePixelsTheFileStates)
     EXPECT_EQ(componentsOf(image), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, PngReadTest, ::testing::ValuesIn(pngCases), caseName<PngCase>);
+INSTANTIATE_TEST_SUITE_P(Kinds, PngReadTest, ::testing::ValuesIn(kPngCases), caseName<PngCase>);
 
 // ---------------------------------------------------------------- PNG writing
 
@@ -146,7 +146,7 @@ struct WriteCase {
     ImageComponent component;
 };
 
-const WriteCase writeCases[] = {
+const WriteCase kWriteCases[] = {
     {"Grey8", 1, ImageComponent::UnsignedByte},      {"GreyAlpha8", 2, ImageComponent::UnsignedByte},
     {"Rgb8", 3, ImageComponent::UnsignedByte},       {"Rgba8", 4, ImageComponent::UnsignedByte},
     {"Grey16", 1, ImageComponent::UnsignedShort},    {"GreyAlpha16", 2, ImageComponent::UnsignedShort},
@@ -196,7 +196,7 @@ TEST_P(PngWriteTest, RoundTripsAndAnotherReaderAgrees)
     stbi_image_free(pixels);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, PngWriteTest, ::testing::ValuesIn(writeCases), caseName<WriteCase>);
+INSTANTIATE_TEST_SUITE_P(Kinds, PngWriteTest, ::testing::ValuesIn(kWriteCases), caseName<WriteCase>);
 
 class PngFileTest : public ::testing::Test {
 protected:
@@ -291,12 +291,12 @@ TEST(JpegReadTest, ColourAndGreyFlatBlocks)
 
 // ---------------------------------------------------------------- HDR
 
-const std::string hdrHeader = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n";
+const std::string kHdrHeader = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n";
 
 // Flat RGBE pixels: mantissas times 2^(exponent - 136).
 TEST(HdrReadTest, FlatAndRunLengthPixels)
 {
-    Image image = decodeOrFail(hdrHeader + "-Y 2 +X 1\n" + bytes({128, 64, 32, 129, 128, 128, 128, 131}));
+    Image image = decodeOrFail(kHdrHeader + "-Y 2 +X 1\n" + bytes({128, 64, 32, 129, 128, 128, 128, 131}));
     ASSERT_EQ(image.channels(), 3);
     ASSERT_EQ(image.component(), ImageComponent::Float);
     EXPECT_EQ(image.width(), 1);
@@ -308,7 +308,7 @@ TEST(HdrReadTest, FlatAndRunLengthPixels)
 
     // A run-length scanline of 8 pixels: each channel one run of 8.
     const std::string rle = bytes({2, 2, 0, 8, 128 + 8, 128, 128 + 8, 64, 128 + 8, 32, 128 + 8, 130});
-    image = decodeOrFail(hdrHeader + "-Y 1 +X 8\n" + rle);
+    image = decodeOrFail(kHdrHeader + "-Y 1 +X 8\n" + rle);
     ASSERT_EQ(image.width(), 8);
     for (int x = 0; x < 8; ++x) {
         EXPECT_FLOAT_EQ(image.channel(x, 0, 0), 2.0f);
@@ -352,7 +352,7 @@ struct RefusalCase {
     ImageLimits limits;
 };
 
-const RefusalCase refusalCases[] = {
+const RefusalCase kRefusalCases[] = {
     {"Empty", [] { return std::string(); }, "<memory>: empty: no image data", {}},
     {"Text", [] { return std::string("hello, world"); }, "not an image file the framework knows: only PNG, JPEG and Radiance HDR", {}},
     {"Gif", [] { return std::string("GIF89a\x01\x00\x01\x00", 10); }, "a GIF file: only PNG, JPEG and Radiance HDR", {}},
@@ -376,16 +376,16 @@ const RefusalCase refusalCases[] = {
     {"JpegBadMarker", [] { std::string j = goodJpeg(); j[3] = '\x01'; return j; }, "invalid JPEG", {}},
     {"JpegCmyk", [] { return jpegOf(std::vector<uint8_t>(8 * 8 * 4, 50), 8, 8, TJPF_CMYK, TJSAMP_444); }, "a CMYK JPEG, which is not read", {}},
     {"JpegBeyondACallersLimit", goodJpeg, "JPEG of 32 x 32 pixels, 3 8-bit channel(s): more than the limit of 1000 bytes", {65535, 1000}},
-    {"HdrNoResolution", [] { return hdrHeader; }, "invalid Radiance HDR: no resolution line", {}},
-    {"HdrResolutionCut", [] { return hdrHeader + "-Y 2 +X 1"; }, "invalid Radiance HDR: no resolution line", {}},
-    {"HdrOtherOrientation", [] { return hdrHeader + "+Y 2 +X 1\n" + std::string(8, '\x80'); }, "another orientation", {}},
-    {"HdrZeroSide", [] { return hdrHeader + "-Y 0 +X 1\n"; }, "Radiance HDR of 1 x 0 pixels", {}},
-    {"HdrHuge", [] { return hdrHeader + "-Y 100000 +X 100000\n"; }, "Radiance HDR of 100000 x 100000 pixels, 3 float channel(s): a side beyond the limit", {}},
-    {"HdrNoPixels", [] { return hdrHeader + "-Y 2 +X 1\n"; }, "truncated Radiance HDR", {}},
-    {"HdrFlatCut", [] { return hdrHeader + "-Y 2 +X 1\n" + bytes({128, 64, 32, 129, 128}); }, "truncated Radiance HDR", {}},
+    {"HdrNoResolution", [] { return kHdrHeader; }, "invalid Radiance HDR: no resolution line", {}},
+    {"HdrResolutionCut", [] { return kHdrHeader + "-Y 2 +X 1"; }, "invalid Radiance HDR: no resolution line", {}},
+    {"HdrOtherOrientation", [] { return kHdrHeader + "+Y 2 +X 1\n" + std::string(8, '\x80'); }, "another orientation", {}},
+    {"HdrZeroSide", [] { return kHdrHeader + "-Y 0 +X 1\n"; }, "Radiance HDR of 1 x 0 pixels", {}},
+    {"HdrHuge", [] { return kHdrHeader + "-Y 100000 +X 100000\n"; }, "Radiance HDR of 100000 x 100000 pixels, 3 float channel(s): a side beyond the limit", {}},
+    {"HdrNoPixels", [] { return kHdrHeader + "-Y 2 +X 1\n"; }, "truncated Radiance HDR", {}},
+    {"HdrFlatCut", [] { return kHdrHeader + "-Y 2 +X 1\n" + bytes({128, 64, 32, 129, 128}); }, "truncated Radiance HDR", {}},
     // A run-length scanline that stops: the reader alone would never end.
-    {"HdrRunLengthCut", [] { return hdrHeader + "-Y 1 +X 8\n" + bytes({2, 2, 0, 8, 128 + 8, 128}); }, "truncated Radiance HDR", {}},
-    {"HdrBadRun", [] { return hdrHeader + "-Y 1 +X 8\n" + bytes({2, 2, 0, 8, 128 + 100, 128}); }, "invalid Radiance HDR", {}},
+    {"HdrRunLengthCut", [] { return kHdrHeader + "-Y 1 +X 8\n" + bytes({2, 2, 0, 8, 128 + 8, 128}); }, "truncated Radiance HDR", {}},
+    {"HdrBadRun", [] { return kHdrHeader + "-Y 1 +X 8\n" + bytes({2, 2, 0, 8, 128 + 100, 128}); }, "invalid Radiance HDR", {}},
 };
 
 class RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
@@ -404,7 +404,7 @@ TEST_P(RefusalTest, SaysWhyAndGivesNoImage)
     EXPECT_FALSE(decodeImage(file.data(), file.size(), image, nullptr, c.limits));
 }
 
-INSTANTIATE_TEST_SUITE_P(BadInput, RefusalTest, ::testing::ValuesIn(refusalCases), caseName<RefusalCase>);
+INSTANTIATE_TEST_SUITE_P(BadInput, RefusalTest, ::testing::ValuesIn(kRefusalCases), caseName<RefusalCase>);
 
 TEST(ImageFileKindTest, ByTheFirstBytesOnly)
 {
