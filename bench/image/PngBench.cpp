@@ -336,8 +336,15 @@ void BM_DecodeRatio(benchmark::State& state)
     Image image;
     std::vector<uint8_t> out;
     pairRatio(
-        state, [&] { decodeImage(file.data(), file.size(), image); benchmark::DoNotOptimize(image.data()); },
-        [&] { out = std::vector<uint8_t>(); benchmark::DoNotOptimize(spngDecode(file, out)); });
+        state,
+        [&] {
+            decodeImage(file.data(), file.size(), image);
+            benchmark::DoNotOptimize(image.data());
+        },
+        [&] {
+            out = std::vector<uint8_t>();
+            benchmark::DoNotOptimize(spngDecode(file, out));
+        });
 }
 
 void BM_EncodeRatio(benchmark::State& state)
@@ -345,7 +352,11 @@ void BM_EncodeRatio(benchmark::State& state)
     const Image& image = picture(int(state.range(0)));
     std::vector<uint8_t> a, b;
     pairRatio(
-        state, [&] { encodePng(image, a); benchmark::DoNotOptimize(a.data()); },
+        state,
+        [&] {
+            encodePng(image, a);
+            benchmark::DoNotOptimize(a.data());
+        },
         [&] { benchmark::DoNotOptimize(spngEncode(image, b)); });
 }
 
