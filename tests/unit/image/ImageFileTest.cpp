@@ -227,6 +227,25 @@ TEST_P(PngReadTest, GivesThePixelsTheFileStates)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PngReadTest, ::testing::ValuesIn(kPngCases), caseName<PngCase>);
 
+// Adam7 of a 3 x 3 grey image: the passes that have pixels at that size,
+// each row with its filter byte, in pass order.
+TEST(PngInterlaceTest, PassesComeBackInPlace)
+{
+    // Pixel (x, y) has the value 10 * y + x + 1.
+    const std::vector<std::string> passRows = {
+        bytes({1}),         // pass 1: (0, 0)
+        bytes({3}),         // pass 4: (2, 0)
+        bytes({21, 23}),    // pass 5: (0, 2), (2, 2)
+        bytes({2}),         // pass 6: (1, 0)
+        bytes({22}),        //         (1, 2)
+        bytes({11, 12, 13}) // pass 7: row 1
+    };
+    const std::string file = pngbytes::signature + pngbytes::ihdr(3, 3, 8, 0, true) + pngbytes::idat(passRows) +
+                             pngbytes::chunk("IEND", "");
+    const Image image = decodeOrFail(file);
+    EXPECT_EQ(componentsOf(image), (std::vector<unsigned>{1, 2, 3, 11, 12, 13, 21, 22, 23}));
+}
+
 // ---------------------------------------------------------------- PNG writing
 
 struct WriteCase {
