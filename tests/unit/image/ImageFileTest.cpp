@@ -538,6 +538,15 @@ const RefusalCase kRefusalCases[] = {
      [] { return kHdrHeader + "-Y 100000 +X 100000\n"; },
      "Radiance HDR of 100000 x 100000 pixels, 3 float channel(s): a side beyond the limit",
      {}},
+    // The reader ends the header at a line that starts with a zero byte, not
+    // at the first empty line: the size checked is the one it reads.
+    {"HdrHeaderEndedByAZeroByteLine",
+     [] {
+         return std::string("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\0\n-Y 2 +X 100000\n\n-Y 1 +X 1\n", 62) +
+                bytes({128, 64, 32, 129});
+     },
+     "Radiance HDR of 100000 x 2 pixels",
+     {}},
     {"HdrNoPixels", [] { return kHdrHeader + "-Y 2 +X 1\n"; }, "truncated Radiance HDR", {}},
     {"HdrFlatCut",
      [] {
