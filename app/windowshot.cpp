@@ -15,10 +15,10 @@
 // colour) or the file could not be written. Each failure is one line on
 // standard error.
 
-#include <verglas/image/ImageFile.h>
-
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include <verglas/image/ImageFile.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -97,11 +97,12 @@ int main(int argc, char** argv)
         return fail("no window " + std::string(argv[1]) + " on the display");
     if (attributes.map_state != IsViewable)
         return fail("window " + std::string(argv[1]) + " is not shown (unmapped)");
-    if (attributes.visual == nullptr || (attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor))
+    if (attributes.visual == nullptr ||
+        (attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor))
         return fail("window " + std::string(argv[1]) + " has no true-colour visual");
 
-    XImage* shot = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
-                             ZPixmap);
+    XImage* shot =
+        XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
     XSync(display, False);
     if (shot == nullptr || lastXError != 0) {
         if (shot != nullptr)

@@ -7,12 +7,12 @@
 // The pictures: 1024 x 1024 RGBA 8-bit and 512 x 512 RGB 16-bit, a shaded
 // disc on a gradient, dithered by one step, as a rendered picture is: not
 // flat colour, which any codec packs at once.
-#include <verglas/image/ImageFile.h>
-
 #include "BenchSupport.h"
 
 #include <png.h>
 #include <spng.h>
+
+#include <verglas/image/ImageFile.h>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -336,8 +336,15 @@ void BM_DecodeRatio(benchmark::State& state)
     Image image;
     std::vector<uint8_t> out;
     pairRatio(
-        state, [&] { decodeImage(file.data(), file.size(), image); benchmark::DoNotOptimize(image.data()); },
-        [&] { out = std::vector<uint8_t>(); benchmark::DoNotOptimize(spngDecode(file, out)); });
+        state,
+        [&] {
+            decodeImage(file.data(), file.size(), image);
+            benchmark::DoNotOptimize(image.data());
+        },
+        [&] {
+            out = std::vector<uint8_t>();
+            benchmark::DoNotOptimize(spngDecode(file, out));
+        });
 }
 
 void BM_EncodeRatio(benchmark::State& state)
@@ -345,7 +352,11 @@ void BM_EncodeRatio(benchmark::State& state)
     const Image& image = picture(int(state.range(0)));
     std::vector<uint8_t> a, b;
     pairRatio(
-        state, [&] { encodePng(image, a); benchmark::DoNotOptimize(a.data()); },
+        state,
+        [&] {
+            encodePng(image, a);
+            benchmark::DoNotOptimize(a.data());
+        },
         [&] { benchmark::DoNotOptimize(spngEncode(image, b)); });
 }
 

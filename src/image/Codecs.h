@@ -24,8 +24,8 @@ bool decodeHdr(const uint8_t* bytes, std::size_t size, const char* name, Image& 
 bool fail(std::string& error, const char* name, const std::string& text);
 
 // The refusal of a size beyond `limits` (or a zero side), as one message.
-std::string sizeRefusal(const char* kind, long long width, long long height, int channels,
-                        ImageComponent component, const ImageLimits& limits);
+std::string sizeRefusal(const char* kind, long long width, long long height, int channels, ImageComponent component,
+                        const ImageLimits& limits);
 
 } // namespace detail
 

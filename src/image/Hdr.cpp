@@ -4,16 +4,43 @@
 
 #include "Codecs.h"
 
+#include <algorithm>
 #include <climits>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+
+namespace verglas {
+
+namespace detail {
+
+// What the reader may allocate at once, set for each file from its limits:
+// whatever it made of the header, it allocates no more than the limits
+// allow (a refusal makes it fail as out of memory).
+thread_local std::size_t hdrAllocationLimit = 0;
+
+void* hdrAllocate(std::size_t size)
+{
+    return size <= hdrAllocationLimit ? std::malloc(size) : nullptr;
+}
+
+void* hdrReallocate(void* block, std::size_t size)
+{
+    return size <= hdrAllocationLimit ? std::realloc(block, size) : nullptr;
+}
+
+} // namespace detail
+
+} // namespace verglas
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_HDR
 #define STBI_NO_STDIO
 #define STBI_FAILURE_USERMSG
+#define STBI_MALLOC(size) verglas::detail::hdrAllocate(size)
+#define STBI_REALLOC(block, size) verglas::detail::hdrReallocate(block, size)
+#define STBI_FREE(block) std::free(block)
 #include <stb/stb_image.h>
 
 namespace verglas {
@@ -23,39 +50,59 @@ namespace detail {
 namespace {
 
 // The dimensions from the header, before any pixel is allocated: the
-// reader's own test (stbi_info) says only yes or no. `pixels` is where the
-// pixel data starts, after the resolution line. The header is lines of text
-// up to an empty line, then the resolution line, "-Y <height> +X <width>"
-// for the usual top-to-bottom rows (the only order read).
+// reader's own test (stbi_info) says only yes or no. The header is read as
+// the reader reads it, so both see the same figures: lines up to '\n' (a
+// line of the reader's is at most 1023 bytes, the rest skipped), the
+// signature line, then lines up to the first that is empty or starts with
+// a zero byte, then the resolution line, "-Y <height> +X <width>" for
+// top-to-bottom rows (the only order read), its numbers as strtol reads
+// them. Every one of these lines must end inside the bytes: the reader
+// would otherwise read on past them for its end. `pixels` is where the
+// pixel data starts.
 enum class Header { Ok, NoResolution, OtherOrientation };
 
 Header hdrHeader(const uint8_t* bytes, std::size_t size, long long& width, long long& height, std::size_t& pixels)
 {
     const char* text = reinterpret_cast<const char*>(bytes);
     const char* end = text + size;
-    const char* line = nullptr;
-    for (const char* p = text; p + 1 < end; ++p) {
-        if (p[0] == '\n' && p[1] == '\n') {
-            line = p + 2;
-            break;
-        }
+    // The next line as the reader's buffer holds it; false at the end of
+    // the bytes without a line feed.
+    const char* at = text;
+    auto nextLine = [&](std::string& line) {
+        const char* newline = static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at)));
+        if (newline == nullptr)
+            return false;
+        line.assign(at, std::min<std::size_t>(std::size_t(newline - at), 1023));
+        at = newline + 1;
+        return true;
+    };
+    std::string line;
+    if (!nextLine(line)) // the signature
+        return Header::NoResolution;
+    do {
+        if (!nextLine(line))
+            return Header::NoResolution;
+    } while (!line.empty() && line[0] != '\0');
+    if (!nextLine(line))
+        return Header::NoResolution;
+    pixels = std::size_t(at - text);
+
+    const char* token = line.c_str();
+    if (std::strncmp(token, "-Y ", 3) != 0) {
+        const bool orientation = (token[0] == '-' || token[0] == '+') && (token[1] == 'X' || token[1] == 'Y');
+        return orientation ? Header::OtherOrientation : Header::NoResolution;
     }
-    if (line == nullptr)
-        return Header::NoResolution;
-    const char* newline = static_cast<const char*>(std::memchr(line, '\n', std::size_t(end - line)));
-    // The line must end inside the bytes: the reader would otherwise read on
-    // past them for its end.
-    if (newline == nullptr || newline - line >= 80)
-        return Header::NoResolution;
-    const std::string resolution(line, newline);
-    char ySign = 0, yAxis = 0, xSign = 0, xAxis = 0;
-    long long first = 0, second = 0;
-    if (std::sscanf(resolution.c_str(), "%c%c %lld %c%c %lld", &ySign, &yAxis, &first, &xSign, &xAxis, &second) != 6)
-        return Header::NoResolution;
-    height = yAxis == 'Y' ? first : second;
-    width = yAxis == 'Y' ? second : first;
-    pixels = std::size_t(newline + 1 - text);
-    return ySign == '-' && yAxis == 'Y' && xSign == '+' && xAxis == 'X' ? Header::Ok : Header::OtherOrientation;
+    char* after = nullptr;
+    height = int(std::strtol(token + 3, &after, 10));
+    token = after;
+    while (*token == ' ')
+        ++token;
+    if (std::strncmp(token, "+X ", 3) != 0) {
+        const bool orientation = (token[0] == '-' || token[0] == '+') && token[1] == 'X';
+        return orientation ? Header::OtherOrientation : Header::NoResolution;
+    }
+    width = int(std::strtol(token + 3, nullptr, 10));
+    return Header::Ok;
 }
 
 // The bytes handed to the reader through its callbacks, to see whether it
@@ -132,7 +179,9 @@ bool decodeHdr(const uint8_t* bytes, std::size_t size, const char* name, Image& 
     Source source{bytes, size};
     const stbi_io_callbacks callbacks{readSource, skipSource, sourceAtEnd};
     int w = 0, h = 0, channelsInFile = 0;
+    hdrAllocationLimit = limits.maxBytes;
     float* pixels = stbi_loadf_from_callbacks(&callbacks, &source, &w, &h, &channelsInFile, 3);
+    hdrAllocationLimit = 0;
     if (pixels == nullptr) {
         const std::string reason = stbi_failure_reason() != nullptr ? stbi_failure_reason() : "unknown fault";
         return fail(error, name, "invalid Radiance HDR: " + reason);

@@ -19,11 +19,10 @@ const char* componentName(ImageComponent component)
     return "unknown";
 }
 
-std::size_t imageByteSize(int width, int height, int channels, ImageComponent component,
-                          const ImageLimits& limits)
+std::size_t imageByteSize(int width, int height, int channels, ImageComponent component, const ImageLimits& limits)
 {
-    if (width < 1 || height < 1 || width > limits.maxDimension || height > limits.maxDimension ||
-        channels < 1 || channels > 4)
+    if (width < 1 || height < 1 || width > limits.maxDimension || height > limits.maxDimension || channels < 1 ||
+        channels > 4)
         return 0;
     // Each factor is below 2^31 and the pixel below 16 bytes; the product is
     // checked one factor at a time, so it never wraps.
@@ -80,7 +79,10 @@ Image& Image::operator=(const Image& other)
 }
 
 Image::Image(Image&& other) noexcept
-    : width_(other.width_), height_(other.height_), channels_(other.channels_), component_(other.component_),
+    : width_(other.width_),
+      height_(other.height_),
+      channels_(other.channels_),
+      component_(other.component_),
       pixels_(std::move(other.pixels_))
 {
     other.width_ = other.height_ = other.channels_ = 0;

@@ -14,8 +14,8 @@ namespace {
 // and a difference of one step never lands a hair above a threshold of it.
 double channelValue(const Image& image, int x, int y, int c)
 {
-    const uint8_t* at = image.row(y) + std::size_t(x) * image.pixelSize() +
-                        std::size_t(c) * componentSize(image.component());
+    const uint8_t* at =
+        image.row(y) + std::size_t(x) * image.pixelSize() + std::size_t(c) * componentSize(image.component());
     switch (image.component()) {
     case ImageComponent::UnsignedByte:
         return double(*at) / 255.0;
@@ -113,7 +113,8 @@ ImageComparison compareImages(const Image& actual, const Image& expected, const 
         }
     }
     result.meanDelta = sum / (double(width) * double(height) * double(channels));
-    result.passed = result.differentPixels <= tolerance.maxDifferentPixels && result.meanDelta <= tolerance.maxMeanDelta + slack;
+    result.passed =
+        result.differentPixels <= tolerance.maxDifferentPixels && result.meanDelta <= tolerance.maxMeanDelta + slack;
 
     // Brightness by the share of the largest difference, so that the worst
     // pixel is full red whatever its size; a small difference still shows.
@@ -139,10 +140,9 @@ ImageComparison compareImages(const Image& actual, const Image& expected, const 
                      figure(tolerance.threshold, actual) + " (allowed " +
                      std::to_string(tolerance.maxDifferentPixels) + "), mean difference " +
                      figure(result.meanDelta, actual) + " (allowed " + figure(tolerance.maxMeanDelta, actual) +
-                     "), largest " + figure(result.maxDelta, actual) + " at (" + std::to_string(result.worstX) +
-                     ", " + std::to_string(result.worstY) + "): actual " +
-                     pixelText(actual, result.worstX, result.worstY) + ", expected " +
-                     pixelText(expected, result.worstX, result.worstY);
+                     "), largest " + figure(result.maxDelta, actual) + " at (" + std::to_string(result.worstX) + ", " +
+                     std::to_string(result.worstY) + "): actual " + pixelText(actual, result.worstX, result.worstY) +
+                     ", expected " + pixelText(expected, result.worstX, result.worstY);
     return result;
 }
 

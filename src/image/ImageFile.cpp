@@ -1,8 +1,12 @@
 #include <verglas/image/ImageFile.h>
 
-#include <verglas/util/DataBuffer.h>
-
 #include "Codecs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <verglas/util/DataBuffer.h>
 
 #include <cerrno>
 #include <climits>
@@ -10,10 +14,6 @@
 #include <memory>
 #include <new>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace verglas {
 
@@ -25,8 +25,8 @@ bool fail(std::string& error, const char* name, const std::string& text)
     return false;
 }
 
-std::string sizeRefusal(const char* kind, long long width, long long height, int channels,
-                        ImageComponent component, const ImageLimits& limits)
+std::string sizeRefusal(const char* kind, long long width, long long height, int channels, ImageComponent component,
+                        const ImageLimits& limits)
 {
     std::string text = std::string(kind) + " of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
     if (channels > 0)
@@ -69,8 +69,8 @@ const char* otherKind(const uint8_t* bytes, std::size_t size)
     return nullptr;
 }
 
-bool readWholeFile(const char* fileName, std::unique_ptr<uint8_t[]>& bytes, std::size_t& size,
-                   std::string& error, const ImageLimits& limits)
+bool readWholeFile(const char* fileName, std::unique_ptr<uint8_t[]>& bytes, std::size_t& size, std::string& error,
+                   const ImageLimits& limits)
 {
     const int fd = ::open(fileName, O_RDONLY | O_CLOEXEC);
     if (fd < 0)

@@ -55,8 +55,8 @@ bool decodeJpeg(const uint8_t* bytes, std::size_t size, const char* name, Image&
     if (tjDecompress2(handle.get(), bytes, static_cast<unsigned long>(size), decoded.data(), width, 0, height,
                       channels == 1 ? TJPF_GRAY : TJPF_RGB, flags) != 0) {
         const std::string reason = tjGetErrorStr2(handle.get());
-        const bool truncated = reason.find("premature end") != std::string::npos ||
-                               reason.find("Premature end") != std::string::npos;
+        const bool truncated =
+            reason.find("premature end") != std::string::npos || reason.find("Premature end") != std::string::npos;
         return fail(error, name, (truncated ? "truncated JPEG: " : "corrupted JPEG: ") + reason);
     }
     image = std::move(decoded);

@@ -1,7 +1,5 @@
 // PNG through libspng: decoding for readImage, encoding for writePng.
 
-#include <verglas/image/ImageFile.h>
-
 #include "Codecs.h"
 
 #include <spng.h>

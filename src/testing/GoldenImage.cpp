@@ -51,7 +51,8 @@ GoldenImageCheck updateGolden(const Image& actual, const std::string& goldenFile
 {
     std::string error;
     if (!writePng(actual, goldenFile.c_str(), &error))
-        return {false, "cannot (re)write the golden image as " + std::string(updateGoldenVariable) + " asks: " + error};
+        return {false,
+                "cannot (re)write the golden image as " + std::string(updateGoldenVariable) + " asks: " + error};
     std::printf("note: %s: golden image written (%s), as %s asks\n", goldenFile.c_str(), why.c_str(),
                 updateGoldenVariable);
     return {true, goldenFile + ": golden image written, as " + updateGoldenVariable + " asks"};
@@ -78,7 +79,8 @@ GoldenImageCheck checkGoldenImage(const Image& actual, const std::string& golden
         return updateGolden(actual, goldenFile, comparison.summary);
 
     const std::string stem = failureStem(goldenFile, testName);
-    std::string message = goldenFile + ": " + comparison.summary + "\n  actual: " + writeOrSay(actual, stem + ".actual.png");
+    std::string message =
+        goldenFile + ": " + comparison.summary + "\n  actual: " + writeOrSay(actual, stem + ".actual.png");
     if (!comparison.difference.empty())
         message += "\n  difference: " + writeOrSay(comparison.difference, stem + ".difference.png");
     message += "\n  set " + std::string(updateGoldenVariable) + "=1 to rewrite the golden image from the picture";

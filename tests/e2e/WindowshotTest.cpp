@@ -23,8 +23,8 @@ namespace {
 int windowshot(const XServer& server, const ScratchDir& dir, const std::string& arguments, std::string& err)
 {
     const std::string errFile = dir.file("windowshot.err");
-    const std::string command = "DISPLAY=" + server.displayName() + " '" WINDOWSHOT_PATH "' " + arguments + " 2>'" +
-                                errFile + "'";
+    const std::string command =
+        "DISPLAY=" + server.displayName() + " '" WINDOWSHOT_PATH "' " + arguments + " 2>'" + errFile + "'";
     const int status = std::system(command.c_str());
     err = readFile(errFile);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

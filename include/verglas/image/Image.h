@@ -47,8 +47,8 @@ const char* componentName(ImageComponent component);
 // process allocate gigabytes, and width x height x channels x component
 // bytes must never overflow.
 struct ImageLimits {
-    int maxDimension = 65535;                       // per side, in pixels
-    std::size_t maxBytes = std::size_t(1) << 30;    // all the pixels, in bytes (1 GiB)
+    int maxDimension = 65535;                    // per side, in pixels
+    std::size_t maxBytes = std::size_t(1) << 30; // all the pixels, in bytes (1 GiB)
 };
 
 // The byte size of such an image, or 0 when it is not a valid size under
@@ -64,8 +64,7 @@ public:
 
     // width x height pixels of `channels` channels, every byte zero. Empty
     // when imageByteSize() refuses the size.
-    Image(int width, int height, int channels, ImageComponent component,
-          const ImageLimits& limits = ImageLimits());
+    Image(int width, int height, int channels, ImageComponent component, const ImageLimits& limits = ImageLimits());
 
     // The same size, its bytes left as the allocator gives them: for a
     // caller that writes every byte at once (a decoder, a GL read-back), so

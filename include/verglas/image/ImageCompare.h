@@ -34,18 +34,18 @@
 namespace verglas {
 
 struct ImageTolerance {
-    double threshold = 1.0 / 255.0;      // largest channel difference that does not count
-    std::size_t maxDifferentPixels = 0;  // pixels allowed beyond the threshold
-    double maxMeanDelta = 0.5 / 255.0;   // largest mean channel difference
+    double threshold = 1.0 / 255.0;     // largest channel difference that does not count
+    std::size_t maxDifferentPixels = 0; // pixels allowed beyond the threshold
+    double maxMeanDelta = 0.5 / 255.0;  // largest mean channel difference
 };
 
 struct ImageComparison {
     bool passed = false;
-    std::string layout;             // non-empty when the images cannot be compared
-    double maxDelta = 0.0;          // the largest channel difference
-    double meanDelta = 0.0;         // the mean channel difference, over all channels
+    std::string layout;              // non-empty when the images cannot be compared
+    double maxDelta = 0.0;           // the largest channel difference
+    double meanDelta = 0.0;          // the mean channel difference, over all channels
     std::size_t differentPixels = 0; // pixels with a channel beyond the threshold
-    int worstX = -1, worstY = -1;   // a pixel with the largest difference (row 0 the top)
+    int worstX = -1, worstY = -1;    // a pixel with the largest difference (row 0 the top)
     // 8-bit RGB, the size of the images (empty when they could not be
     // compared): black where they are equal, grey (brighter for a larger
     // difference) where they differ within the threshold, red (brighter for

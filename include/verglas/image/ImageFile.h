@@ -14,7 +14,8 @@
 //            a palette as RGB, or RGBA when it has transparency (tRNS).
 //            Transparency given for a grey or RGB image (one colour key) is
 //            ignored: the image keeps its channels. Gamma is not applied.
-//      JPEG  8-bit grey or RGB. CMYK and YCCK files are refused.
+//      JPEG  8-bit grey or RGB. CMYK and YCCK files are refused. Rows as
+//            stored: an EXIF orientation tag is not applied.
 //      HDR   float RGB, linear, as the file's RGBE values say.
 //  - Row 0 of the Image is the top row of the file (see Image.h).
 //  - Every size is checked against the ImageLimits before anything of that

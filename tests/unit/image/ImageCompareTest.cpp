@@ -33,16 +33,45 @@ struct CompareCase {
     double maxDeltaSteps;
 };
 
-const CompareCase compareCases[] = {
+const CompareCase kCompareCases[] = {
     {"Identical", [](Image&) {}, {}, true, 0, 0},
     // Driver rounding: one step up or down at half of the pixels.
-    {"OneStepAtHalfThePixels", [](Image& i) { for (std::size_t p = 0; p < 16; p += 2) i.data()[p] += (p % 4 == 0) ? 1 : -1; }, {}, true, 0, 1},
+    {"OneStepAtHalfThePixels",
+     [](Image& i) {
+         for (std::size_t p = 0; p < 16; p += 2)
+             i.data()[p] += (p % 4 == 0) ? 1 : -1;
+     },
+     {},
+     true,
+     0,
+     1},
     // One step everywhere is a wrong shade, not rounding: the mean fails it.
-    {"OneStepEverywhere", [](Image& i) { for (std::size_t p = 0; p < 16; ++p) i.data()[p] += 1; }, {}, false, 0, 1},
+    {"OneStepEverywhere",
+     [](Image& i) {
+         for (std::size_t p = 0; p < 16; ++p)
+             i.data()[p] += 1;
+     },
+     {},
+     false,
+     0,
+     1},
     {"TwoStepsAtOnePixel", [](Image& i) { i.data()[5] += 2; }, {}, false, 1, 2},
     {"TwoStepsAtOnePixelAllowed", [](Image& i) { i.data()[5] += 2; }, {1.0 / 255, 1, 0.5 / 255}, true, 1, 2},
-    {"TwoPixelsWhereOneIsAllowed", [](Image& i) { i.data()[5] += 2; i.data()[6] -= 3; }, {1.0 / 255, 1, 1.0}, false, 2, 3},
-    {"AWrongShadeAtOnePixelFailsTheMean", [](Image& i) { i.data()[0] = 255; }, {1.0 / 255, 1, 0.5 / 255}, false, 1, 155},
+    {"TwoPixelsWhereOneIsAllowed",
+     [](Image& i) {
+         i.data()[5] += 2;
+         i.data()[6] -= 3;
+     },
+     {1.0 / 255, 1, 1.0},
+     false,
+     2,
+     3},
+    {"AWrongShadeAtOnePixelFailsTheMean",
+     [](Image& i) { i.data()[0] = 255; },
+     {1.0 / 255, 1, 0.5 / 255},
+     false,
+     1,
+     155},
     {"ALooserThreshold", [](Image& i) { i.data()[5] += 3; }, {3.0 / 255, 0, 1.0}, true, 0, 3},
 };
 
@@ -62,7 +91,7 @@ TEST_P(CompareTest, FiguresAndVerdict)
     EXPECT_EQ(result.summary.rfind(c.passes ? "images match: " : "images differ: ", 0), 0u) << result.summary;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CompareTest, ::testing::ValuesIn(compareCases), caseName<CompareCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, CompareTest, ::testing::ValuesIn(kCompareCases), caseName<CompareCase>);
 
 TEST(CompareImagesTest, MeanAndWorstPixelAndTheSummary)
 {

@@ -87,39 +87,127 @@ struct PngCase {
     std::vector<unsigned> expected; // top row first
 };
 
-const std::string palette = pngbytes::chunk("PLTE", bytes({255, 0, 0, 0, 255, 0, 0, 0, 255}));
+const std::string kPalette = pngbytes::chunk("PLTE", bytes({255, 0, 0, 0, 255, 0, 0, 0, 255}));
 
-const PngCase pngCases[] = {
+const PngCase kPngCases[] = {
     // Below 8 bits grey is widened to the full 8-bit range.
-    {"Grey1", 0, 1, 3, 2, {bytes({0xA0}), bytes({0x40})}, "", 1, ImageComponent::UnsignedByte,
+    {"Grey1",
+     0,
+     1,
+     3,
+     2,
+     {bytes({0xA0}), bytes({0x40})},
+     "",
+     1,
+     ImageComponent::UnsignedByte,
      {255, 0, 255, 0, 255, 0}},
     {"Grey2", 0, 2, 3, 1, {bytes({0x1B})}, "", 1, ImageComponent::UnsignedByte, {0, 85, 170}},
     {"Grey4", 0, 4, 3, 1, {bytes({0x0F, 0x70})}, "", 1, ImageComponent::UnsignedByte, {0, 255, 119}},
-    {"Grey8", 0, 8, 3, 2, {bytes({1, 2, 3}), bytes({4, 5, 6})}, "", 1, ImageComponent::UnsignedByte,
+    {"Grey8",
+     0,
+     8,
+     3,
+     2,
+     {bytes({1, 2, 3}), bytes({4, 5, 6})},
+     "",
+     1,
+     ImageComponent::UnsignedByte,
      {1, 2, 3, 4, 5, 6}},
     {"Grey16", 0, 16, 2, 1, {be16({0x0102, 0xFFFE})}, "", 1, ImageComponent::UnsignedShort, {0x0102, 0xFFFE}},
     {"GreyAlpha8", 4, 8, 2, 1, {bytes({10, 200, 30, 40})}, "", 2, ImageComponent::UnsignedByte, {10, 200, 30, 40}},
-    {"GreyAlpha16", 4, 16, 1, 2, {be16({1000, 60000}), be16({2, 3})}, "", 2, ImageComponent::UnsignedShort,
+    {"GreyAlpha16",
+     4,
+     16,
+     1,
+     2,
+     {be16({1000, 60000}), be16({2, 3})},
+     "",
+     2,
+     ImageComponent::UnsignedShort,
      {1000, 60000, 2, 3}},
     // Width 3: a row of 9 bytes, not a multiple of 4.
-    {"Rgb8", 2, 8, 3, 2, {bytes({1, 2, 3, 4, 5, 6, 7, 8, 9}), bytes({10, 11, 12, 13, 14, 15, 16, 17, 18})}, "", 3,
-     ImageComponent::UnsignedByte, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}},
-    {"Rgb16", 2, 16, 1, 1, {be16({0x1234, 0x5678, 0x9ABC})}, "", 3, ImageComponent::UnsignedShort,
+    {"Rgb8",
+     2,
+     8,
+     3,
+     2,
+     {bytes({1, 2, 3, 4, 5, 6, 7, 8, 9}), bytes({10, 11, 12, 13, 14, 15, 16, 17, 18})},
+     "",
+     3,
+     ImageComponent::UnsignedByte,
+     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}},
+    {"Rgb16",
+     2,
+     16,
+     1,
+     1,
+     {be16({0x1234, 0x5678, 0x9ABC})},
+     "",
+     3,
+     ImageComponent::UnsignedShort,
      {0x1234, 0x5678, 0x9ABC}},
-    {"Rgba8", 6, 8, 1, 2, {bytes({1, 2, 3, 4}), bytes({5, 6, 7, 8})}, "", 4, ImageComponent::UnsignedByte,
+    {"Rgba8",
+     6,
+     8,
+     1,
+     2,
+     {bytes({1, 2, 3, 4}), bytes({5, 6, 7, 8})},
+     "",
+     4,
+     ImageComponent::UnsignedByte,
      {1, 2, 3, 4, 5, 6, 7, 8}},
-    {"Rgba16", 6, 16, 1, 1, {be16({1, 256, 65535, 32768})}, "", 4, ImageComponent::UnsignedShort,
+    {"Rgba16",
+     6,
+     16,
+     1,
+     1,
+     {be16({1, 256, 65535, 32768})},
+     "",
+     4,
+     ImageComponent::UnsignedShort,
      {1, 256, 65535, 32768}},
-    {"Palette8", 3, 8, 3, 1, {bytes({2, 0, 1})}, palette, 3, ImageComponent::UnsignedByte,
+    {"Palette8",
+     3,
+     8,
+     3,
+     1,
+     {bytes({2, 0, 1})},
+     kPalette,
+     3,
+     ImageComponent::UnsignedByte,
      {0, 0, 255, 255, 0, 0, 0, 255, 0}},
-    {"Palette2", 3, 2, 3, 1, {bytes({0x24})}, palette, 3, ImageComponent::UnsignedByte,
+    {"Palette2",
+     3,
+     2,
+     3,
+     1,
+     {bytes({0x24})},
+     kPalette,
+     3,
+     ImageComponent::UnsignedByte,
      {255, 0, 0, 0, 0, 255, 0, 255, 0}},
     // Transparency for the first two entries; the third is opaque.
-    {"PaletteTransparency", 3, 8, 3, 1, {bytes({0, 1, 2})}, palette + pngbytes::chunk("tRNS", bytes({0, 128})), 4,
-     ImageComponent::UnsignedByte, {255, 0, 0, 0, 0, 255, 0, 128, 0, 0, 255, 255}},
+    {"PaletteTransparency",
+     3,
+     8,
+     3,
+     1,
+     {bytes({0, 1, 2})},
+     kPalette + pngbytes::chunk("tRNS", bytes({0, 128})),
+     4,
+     ImageComponent::UnsignedByte,
+     {255, 0, 0, 0, 0, 255, 0, 128, 0, 0, 255, 255}},
     // A colour key on RGB is ignored: three channels as stored.
-    {"RgbColourKeyIgnored", 2, 8, 1, 1, {bytes({1, 2, 3})}, pngbytes::chunk("tRNS", be16({1, 2, 3})), 3,
-     ImageComponent::UnsignedByte, {1, 2, 3}},
+    {"RgbColourKeyIgnored",
+     2,
+     8,
+     1,
+     1,
+     {bytes({1, 2, 3})},
+     pngbytes::chunk("tRNS", be16({1, 2, 3})),
+     3,
+     ImageComponent::UnsignedByte,
+     {1, 2, 3}},
 };
 
 class PngReadTest : public ::testing::TestWithParam<PngCase> {};
@@ -127,7 +215,8 @@ class PngReadTest : public ::testing::TestWithParam<PngCase> {};
 TEST_P(PngReadTest, GivesThePixelsTheFileStates)
 {
     const PngCase& c = GetParam();
-    const Image image = decodeOrFail(pngbytes::png(c.width, c.height, c.bitDepth, c.colourType, c.rows, c.extraChunks));
+    const Image image =
+        decodeOrFail(pngbytes::png(c.width, c.height, c.bitDepth, c.colourType, c.rows, c.extraChunks));
     ASSERT_FALSE(image.empty());
     EXPECT_EQ(image.width(), int(c.width));
     EXPECT_EQ(image.height(), int(c.height));
@@ -136,7 +225,26 @@ TEST_P(PngReadTest, GivesThePixelsTheFileStates)
     EXPECT_EQ(componentsOf(image), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, PngReadTest, ::testing::ValuesIn(pngCases), caseName<PngCase>);
+INSTANTIATE_TEST_SUITE_P(Kinds, PngReadTest, ::testing::ValuesIn(kPngCases), caseName<PngCase>);
+
+// Adam7 of a 3 x 3 grey image: the passes that have pixels at that size,
+// each row with its filter byte, in pass order.
+TEST(PngInterlaceTest, PassesComeBackInPlace)
+{
+    // Pixel (x, y) has the value 10 * y + x + 1.
+    const std::vector<std::string> passRows = {
+        bytes({1}),         // pass 1: (0, 0)
+        bytes({3}),         // pass 4: (2, 0)
+        bytes({21, 23}),    // pass 5: (0, 2), (2, 2)
+        bytes({2}),         // pass 6: (1, 0)
+        bytes({22}),        //         (1, 2)
+        bytes({11, 12, 13}) // pass 7: row 1
+    };
+    const std::string file = pngbytes::signature + pngbytes::ihdr(3, 3, 8, 0, true) + pngbytes::idat(passRows) +
+                             pngbytes::chunk("IEND", "");
+    const Image image = decodeOrFail(file);
+    EXPECT_EQ(componentsOf(image), (std::vector<unsigned>{1, 2, 3, 11, 12, 13, 21, 22, 23}));
+}
 
 // ---------------------------------------------------------------- PNG writing
 
@@ -146,11 +254,11 @@ struct WriteCase {
     ImageComponent component;
 };
 
-const WriteCase writeCases[] = {
-    {"Grey8", 1, ImageComponent::UnsignedByte},      {"GreyAlpha8", 2, ImageComponent::UnsignedByte},
-    {"Rgb8", 3, ImageComponent::UnsignedByte},       {"Rgba8", 4, ImageComponent::UnsignedByte},
-    {"Grey16", 1, ImageComponent::UnsignedShort},    {"GreyAlpha16", 2, ImageComponent::UnsignedShort},
-    {"Rgb16", 3, ImageComponent::UnsignedShort},     {"Rgba16", 4, ImageComponent::UnsignedShort},
+const WriteCase kWriteCases[] = {
+    {"Grey8", 1, ImageComponent::UnsignedByte},   {"GreyAlpha8", 2, ImageComponent::UnsignedByte},
+    {"Rgb8", 3, ImageComponent::UnsignedByte},    {"Rgba8", 4, ImageComponent::UnsignedByte},
+    {"Grey16", 1, ImageComponent::UnsignedShort}, {"GreyAlpha16", 2, ImageComponent::UnsignedShort},
+    {"Rgb16", 3, ImageComponent::UnsignedShort},  {"Rgba16", 4, ImageComponent::UnsignedShort},
 };
 
 class PngWriteTest : public ::testing::TestWithParam<WriteCase> {};
@@ -196,7 +304,7 @@ TEST_P(PngWriteTest, RoundTripsAndAnotherReaderAgrees)
     stbi_image_free(pixels);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, PngWriteTest, ::testing::ValuesIn(writeCases), caseName<WriteCase>);
+INSTANTIATE_TEST_SUITE_P(Kinds, PngWriteTest, ::testing::ValuesIn(kWriteCases), caseName<WriteCase>);
 
 class PngFileTest : public ::testing::Test {
 protected:
@@ -257,8 +365,8 @@ std::string jpegOf(const std::vector<uint8_t>& pixels, int width, int height, in
     tjhandle handle = tjInitCompress();
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    const int status = tjCompress2(handle, pixels.data(), width, 0, height, pixelFormat, &out, &size, subsampling,
-                                   100, 0);
+    const int status =
+        tjCompress2(handle, pixels.data(), width, 0, height, pixelFormat, &out, &size, subsampling, 100, 0);
     std::string bytes = status == 0 ? std::string(reinterpret_cast<char*>(out), size) : std::string();
     tjFree(out);
     tjDestroy(handle);
@@ -291,12 +399,12 @@ TEST(JpegReadTest, ColourAndGreyFlatBlocks)
 
 // ---------------------------------------------------------------- HDR
 
-const std::string hdrHeader = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n";
+const std::string kHdrHeader = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n";
 
 // Flat RGBE pixels: mantissas times 2^(exponent - 136).
 TEST(HdrReadTest, FlatAndRunLengthPixels)
 {
-    Image image = decodeOrFail(hdrHeader + "-Y 2 +X 1\n" + bytes({128, 64, 32, 129, 128, 128, 128, 131}));
+    Image image = decodeOrFail(kHdrHeader + "-Y 2 +X 1\n" + bytes({128, 64, 32, 129, 128, 128, 128, 131}));
     ASSERT_EQ(image.channels(), 3);
     ASSERT_EQ(image.component(), ImageComponent::Float);
     EXPECT_EQ(image.width(), 1);
@@ -308,7 +416,7 @@ TEST(HdrReadTest, FlatAndRunLengthPixels)
 
     // A run-length scanline of 8 pixels: each channel one run of 8.
     const std::string rle = bytes({2, 2, 0, 8, 128 + 8, 128, 128 + 8, 64, 128 + 8, 32, 128 + 8, 130});
-    image = decodeOrFail(hdrHeader + "-Y 1 +X 8\n" + rle);
+    image = decodeOrFail(kHdrHeader + "-Y 1 +X 8\n" + rle);
     ASSERT_EQ(image.width(), 8);
     for (int x = 0; x < 8; ++x) {
         EXPECT_FLOAT_EQ(image.channel(x, 0, 0), 2.0f);
@@ -341,8 +449,8 @@ std::string goodJpeg()
 // found by the decompressor, not the checksum.
 std::string pngWithBrokenDeflate()
 {
-    return pngbytes::signature + pngbytes::ihdr(4, 4, 8, 2) + pngbytes::chunk("IDAT", bytes({0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0x00, 0x13})) +
-           pngbytes::chunk("IEND", "");
+    return pngbytes::signature + pngbytes::ihdr(4, 4, 8, 2) +
+           pngbytes::chunk("IDAT", bytes({0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0x00, 0x13})) + pngbytes::chunk("IEND", "");
 }
 
 struct RefusalCase {
@@ -352,40 +460,113 @@ struct RefusalCase {
     ImageLimits limits;
 };
 
-const RefusalCase refusalCases[] = {
+const RefusalCase kRefusalCases[] = {
     {"Empty", [] { return std::string(); }, "<memory>: empty: no image data", {}},
-    {"Text", [] { return std::string("hello, world"); }, "not an image file the framework knows: only PNG, JPEG and Radiance HDR", {}},
-    {"Gif", [] { return std::string("GIF89a\x01\x00\x01\x00", 10); }, "a GIF file: only PNG, JPEG and Radiance HDR", {}},
+    {"Text",
+     [] { return std::string("hello, world"); },
+     "not an image file the framework knows: only PNG, JPEG and Radiance HDR",
+     {}},
+    {"Gif",
+     [] { return std::string("GIF89a\x01\x00\x01\x00", 10); },
+     "a GIF file: only PNG, JPEG and Radiance HDR",
+     {}},
     {"PngSignatureOnly", [] { return pngbytes::signature; }, "truncated PNG", {}},
     {"PngCutInTheHeader", [] { return goodPng().substr(0, 20); }, "truncated PNG", {}},
-    {"PngCutInTheData", [] { const std::string png = goodPng(); return png.substr(0, png.size() - 20); }, "truncated PNG", {}},
+    {"PngCutInTheData",
+     [] {
+         const std::string png = goodPng();
+         return png.substr(0, png.size() - 20);
+     },
+     "truncated PNG",
+     {}},
     {"PngChecksum", [] { return corrupted(goodPng(), 30); }, "corrupted PNG: a chunk's checksum does not match", {}},
     {"PngBrokenDeflate", pngWithBrokenDeflate, "corrupted PNG: the compressed image data is damaged", {}},
     {"PngZeroWidth", [] { return pngbytes::png(0, 4, 8, 2, {}); }, "PNG of 0 x 4 pixels: a side of zero pixels", {}},
     {"PngZeroHeight", [] { return pngbytes::png(4, 0, 8, 2, {}); }, "PNG of 4 x 0 pixels: a side of zero pixels", {}},
-    {"PngBeyondTheFormat", [] { return pngbytes::png(0x80000000u, 1, 8, 2, {}); }, "PNG of 2147483648 x 1 pixels: a side beyond the limit", {}},
-    {"PngSideBeyondTheLimit", [] { return pngbytes::png(70000, 1, 8, 2, {}); }, "PNG of 70000 x 1 pixels: a side beyond the limit of 65535", {}},
+    {"PngBeyondTheFormat",
+     [] { return pngbytes::png(0x80000000u, 1, 8, 2, {}); },
+     "PNG of 2147483648 x 1 pixels: a side beyond the limit",
+     {}},
+    {"PngSideBeyondTheLimit",
+     [] { return pngbytes::png(70000, 1, 8, 2, {}); },
+     "PNG of 70000 x 1 pixels: a side beyond the limit of 65535",
+     {}},
     // 60000 x 60000 RGBA 16-bit is 28.8 GB: refused from the header, before any allocation.
-    {"PngBytesBeyondTheLimit", [] { return pngbytes::png(60000, 60000, 16, 6, {}); }, "PNG of 60000 x 60000 pixels, 4 16-bit channel(s): more than the limit of 1073741824 bytes", {}},
-    {"PngBeyondACallersLimit", goodPng, "PNG of 4 x 4 pixels: a side beyond the limit of 3 pixels", {3, std::size_t(1) << 30}},
+    {"PngBytesBeyondTheLimit",
+     [] { return pngbytes::png(60000, 60000, 16, 6, {}); },
+     "PNG of 60000 x 60000 pixels, 4 16-bit channel(s): more than the limit of 1073741824 bytes",
+     {}},
+    {"PngBeyondACallersLimit",
+     goodPng,
+     "PNG of 4 x 4 pixels: a side beyond the limit of 3 pixels",
+     {3, std::size_t(1) << 30}},
     {"PngBadBitDepth", [] { return pngbytes::png(1, 1, 3, 2, {"abc"}); }, "invalid PNG", {}},
     {"PngBadColourType", [] { return pngbytes::png(1, 1, 8, 5, {"abc"}); }, "invalid PNG", {}},
     {"PngPaletteMissing", [] { return pngbytes::png(1, 1, 8, 3, {bytes({0})}); }, "invalid PNG", {}},
-    {"JpegCutInHalf", [] { const std::string j = goodJpeg(); return j.substr(0, j.size() / 2); }, "truncated JPEG", {}},
+    {"JpegCutInHalf",
+     [] {
+         const std::string j = goodJpeg();
+         return j.substr(0, j.size() / 2);
+     },
+     "truncated JPEG",
+     {}},
     {"JpegHeaderOnly", [] { return goodJpeg().substr(0, 3); }, "truncated JPEG: no frame header", {}},
-    {"JpegBadMarker", [] { std::string j = goodJpeg(); j[3] = '\x01'; return j; }, "invalid JPEG", {}},
-    {"JpegCmyk", [] { return jpegOf(std::vector<uint8_t>(8 * 8 * 4, 50), 8, 8, TJPF_CMYK, TJSAMP_444); }, "a CMYK JPEG, which is not read", {}},
-    {"JpegBeyondACallersLimit", goodJpeg, "JPEG of 32 x 32 pixels, 3 8-bit channel(s): more than the limit of 1000 bytes", {65535, 1000}},
-    {"HdrNoResolution", [] { return hdrHeader; }, "invalid Radiance HDR: no resolution line", {}},
-    {"HdrResolutionCut", [] { return hdrHeader + "-Y 2 +X 1"; }, "invalid Radiance HDR: no resolution line", {}},
-    {"HdrOtherOrientation", [] { return hdrHeader + "+Y 2 +X 1\n" + std::string(8, '\x80'); }, "another orientation", {}},
-    {"HdrZeroSide", [] { return hdrHeader + "-Y 0 +X 1\n"; }, "Radiance HDR of 1 x 0 pixels", {}},
-    {"HdrHuge", [] { return hdrHeader + "-Y 100000 +X 100000\n"; }, "Radiance HDR of 100000 x 100000 pixels, 3 float channel(s): a side beyond the limit", {}},
-    {"HdrNoPixels", [] { return hdrHeader + "-Y 2 +X 1\n"; }, "truncated Radiance HDR", {}},
-    {"HdrFlatCut", [] { return hdrHeader + "-Y 2 +X 1\n" + bytes({128, 64, 32, 129, 128}); }, "truncated Radiance HDR", {}},
+    {"JpegBadMarker",
+     [] {
+         std::string j = goodJpeg();
+         j[3] = '\x01';
+         return j;
+     },
+     "invalid JPEG",
+     {}},
+    {"JpegCmyk",
+     [] { return jpegOf(std::vector<uint8_t>(8 * 8 * 4, 50), 8, 8, TJPF_CMYK, TJSAMP_444); },
+     "a CMYK JPEG, which is not read",
+     {}},
+    {"JpegBeyondACallersLimit",
+     goodJpeg,
+     "JPEG of 32 x 32 pixels, 3 8-bit channel(s): more than the limit of 1000 bytes",
+     {65535, 1000}},
+    {"HdrNoResolution", [] { return kHdrHeader; }, "invalid Radiance HDR: no resolution line", {}},
+    {"HdrResolutionCut", [] { return kHdrHeader + "-Y 2 +X 1"; }, "invalid Radiance HDR: no resolution line", {}},
+    {"HdrOtherOrientation",
+     [] { return kHdrHeader + "+Y 2 +X 1\n" + std::string(8, '\x80'); },
+     "another orientation",
+     {}},
+    {"HdrZeroSide", [] { return kHdrHeader + "-Y 0 +X 1\n"; }, "Radiance HDR of 1 x 0 pixels", {}},
+    {"HdrHuge",
+     [] { return kHdrHeader + "-Y 100000 +X 100000\n"; },
+     "Radiance HDR of 100000 x 100000 pixels, 3 float channel(s): a side beyond the limit",
+     {}},
+    // The reader ends the header at a line that starts with a zero byte, not
+    // at the first empty line: the size checked is the one it reads.
+    {"HdrHeaderEndedByAZeroByteLine",
+     [] {
+         return std::string("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\0\n-Y 2 +X 100000\n\n-Y 1 +X 1\n", 62) +
+                bytes({128, 64, 32, 129});
+     },
+     "Radiance HDR of 100000 x 2 pixels",
+     {}},
+    {"HdrNoPixels", [] { return kHdrHeader + "-Y 2 +X 1\n"; }, "truncated Radiance HDR", {}},
+    {"HdrFlatCut",
+     [] {
+         return kHdrHeader + "-Y 2 +X 1\n" + bytes({128, 64, 32, 129, 128});
+     },
+     "truncated Radiance HDR",
+     {}},
     // A run-length scanline that stops: the reader alone would never end.
-    {"HdrRunLengthCut", [] { return hdrHeader + "-Y 1 +X 8\n" + bytes({2, 2, 0, 8, 128 + 8, 128}); }, "truncated Radiance HDR", {}},
-    {"HdrBadRun", [] { return hdrHeader + "-Y 1 +X 8\n" + bytes({2, 2, 0, 8, 128 + 100, 128}); }, "invalid Radiance HDR", {}},
+    {"HdrRunLengthCut",
+     [] {
+         return kHdrHeader + "-Y 1 +X 8\n" + bytes({2, 2, 0, 8, 128 + 8, 128});
+     },
+     "truncated Radiance HDR",
+     {}},
+    {"HdrBadRun",
+     [] {
+         return kHdrHeader + "-Y 1 +X 8\n" + bytes({2, 2, 0, 8, 128 + 100, 128});
+     },
+     "invalid Radiance HDR",
+     {}},
 };
 
 class RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
@@ -404,7 +585,7 @@ TEST_P(RefusalTest, SaysWhyAndGivesNoImage)
     EXPECT_FALSE(decodeImage(file.data(), file.size(), image, nullptr, c.limits));
 }
 
-INSTANTIATE_TEST_SUITE_P(BadInput, RefusalTest, ::testing::ValuesIn(refusalCases), caseName<RefusalCase>);
+INSTANTIATE_TEST_SUITE_P(BadInput, RefusalTest, ::testing::ValuesIn(kRefusalCases), caseName<RefusalCase>);
 
 TEST(ImageFileKindTest, ByTheFirstBytesOnly)
 {

@@ -56,16 +56,16 @@ TEST(ImageTest, FlipExchangesWholeRows)
 {
     // Rows of 9 bytes, and of 6000 (longer than the exchange's block).
     for (int width : {3, 2000})
-    for (int height : {1, 2, 3, 4}) {
-        Image image(width, height, 3, ImageComponent::UnsignedByte);
-        for (int y = 0; y < height; ++y)
-            for (std::size_t i = 0; i < image.rowSize(); ++i)
-                image.row(y)[i] = uint8_t(y * 16 + int(i % 251));
-        image.flipVertically();
-        for (int y = 0; y < height; ++y)
-            for (std::size_t i = 0; i < image.rowSize(); ++i)
-                ASSERT_EQ(image.row(y)[i], uint8_t((height - 1 - y) * 16 + int(i % 251))) << height << " rows";
-    }
+        for (int height : {1, 2, 3, 4}) {
+            Image image(width, height, 3, ImageComponent::UnsignedByte);
+            for (int y = 0; y < height; ++y)
+                for (std::size_t i = 0; i < image.rowSize(); ++i)
+                    image.row(y)[i] = uint8_t(y * 16 + int(i % 251));
+            image.flipVertically();
+            for (int y = 0; y < height; ++y)
+                for (std::size_t i = 0; i < image.rowSize(); ++i)
+                    ASSERT_EQ(image.row(y)[i], uint8_t((height - 1 - y) * 16 + int(i % 251))) << height << " rows";
+        }
 }
 
 TEST(ImageTest, CopiesAreDeepAndMovesEmptyTheSource)

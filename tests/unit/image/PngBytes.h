@@ -28,14 +28,15 @@ inline std::string chunk(const char* type, const std::string& data)
     return out;
 }
 
-inline std::string ihdr(uint32_t width, uint32_t height, int bitDepth, int colourType)
+inline std::string ihdr(uint32_t width, uint32_t height, int bitDepth, int colourType, bool interlaced = false)
 {
     std::string data;
     put32(data, width);
     put32(data, height);
     data += char(bitDepth);
     data += char(colourType);
-    data += std::string(3, '\0'); // deflate, adaptive filtering, no interlace
+    data += std::string(2, '\0');     // deflate, adaptive filtering
+    data += char(interlaced ? 1 : 0); // Adam7 or none
     return chunk("IHDR", data);
 }
 
