@@ -33,13 +33,13 @@ using namespace verglas;
 
 namespace {
 
-constexpr int side = 2048;
-constexpr std::size_t bytes = std::size_t(side) * side * 4;
+constexpr int kSide = 2048;
+constexpr std::size_t kBytes = std::size_t(kSide) * kSide * 4;
 
 std::vector<uint8_t> picture()
 {
-    std::vector<uint8_t> pixels(bytes);
-    for (std::size_t i = 0; i < bytes; ++i)
+    std::vector<uint8_t> pixels(kBytes);
+    for (std::size_t i = 0; i < kBytes; ++i)
         pixels[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
     return pixels;
 }
@@ -48,9 +48,9 @@ std::vector<uint8_t> picture()
 // into the GL's order.
 void reverseRows(const uint8_t* from, uint8_t* to)
 {
-    const std::size_t row = std::size_t(side) * 4;
-    for (int y = 0; y < side; ++y)
-        std::memcpy(to + row * std::size_t(side - 1 - y), from + row * std::size_t(y), row);
+    const std::size_t row = std::size_t(kSide) * 4;
+    for (int y = 0; y < kSide; ++y)
+        std::memcpy(to + row * std::size_t(kSide - 1 - y), from + row * std::size_t(y), row);
 }
 
 // The bare upload: what an application writes (RGBA8 rows of 8192 bytes
@@ -58,14 +58,14 @@ void reverseRows(const uint8_t* from, uint8_t* to)
 void bareUpload(GLuint texture, const uint8_t* pixels)
 {
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     glBindTexture(GL_TEXTURE_2D, 0);
     glFinish();
 }
 
 void frameworkUpload(Texture2D& texture, const uint8_t* pixels)
 {
-    texture.setSubImage(0, 0, 0, side, side, PixelFormat::RGBA, PixelType::UnsignedByte, pixels, bytes);
+    texture.setSubImage(0, 0, 0, kSide, kSide, PixelFormat::RGBA, PixelType::UnsignedByte, pixels, kBytes);
     glFinish();
 }
 
@@ -74,7 +74,7 @@ struct Target {
     Framebuffer framebuffer;
     Target()
     {
-        color.setStorage(TextureFormat::RGBA8, side, side, 1);
+        color.setStorage(TextureFormat::RGBA8, kSide, kSide, 1);
         framebuffer.attach(FramebufferAttachment::color(0), color);
         framebuffer.clearColor(0, 0.2f, 0.4f, 0.6f, 1.0f);
         glFinish();
@@ -85,24 +85,24 @@ void bareRead(GLuint framebuffer, uint8_t* pixels)
 {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
 }
 
 void frameworkRead(const Framebuffer& framebuffer, uint8_t* pixels)
 {
     ScopedFramebufferBinding binding(framebuffer.id(), FramebufferTarget::Read);
-    readPixels(GL_COLOR_ATTACHMENT0, 0, 0, side, side, PixelFormat::RGBA, PixelType::UnsignedByte, pixels, bytes);
+    readPixels(GL_COLOR_ATTACHMENT0, 0, 0, kSide, kSide, PixelFormat::RGBA, PixelType::UnsignedByte, pixels, kBytes);
 }
 
 void BM_UploadBare(benchmark::State& state)
 {
     const std::vector<uint8_t> pixels = picture();
     Texture2D texture;
-    texture.setStorage(TextureFormat::RGBA8, side, side, 1);
+    texture.setStorage(TextureFormat::RGBA8, kSide, kSide, 1);
     for (auto _ : state)
         bareUpload(texture.id(), pixels.data());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
 }
 BENCHMARK(BM_UploadBare)->Unit(benchmark::kMillisecond);
 
@@ -110,10 +110,10 @@ void BM_UploadFramework(benchmark::State& state)
 {
     const std::vector<uint8_t> pixels = picture();
     Texture2D texture;
-    texture.setStorage(TextureFormat::RGBA8, side, side, 1);
+    texture.setStorage(TextureFormat::RGBA8, kSide, kSide, 1);
     for (auto _ : state)
         frameworkUpload(texture, pixels.data());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
 }
 BENCHMARK(BM_UploadFramework)->Unit(benchmark::kMillisecond);
 
@@ -121,8 +121,8 @@ void BM_UploadRatio(benchmark::State& state)
 {
     const std::vector<uint8_t> pixels = picture();
     Texture2D bare, framework;
-    bare.setStorage(TextureFormat::RGBA8, side, side, 1);
-    framework.setStorage(TextureFormat::RGBA8, side, side, 1);
+    bare.setStorage(TextureFormat::RGBA8, kSide, kSide, 1);
+    framework.setStorage(TextureFormat::RGBA8, kSide, kSide, 1);
     std::vector<double> bareMs, frameworkMs;
     benchsupport::AlternatingPair<benchsupport::WallMs> pair;
     for (auto _ : state) {
@@ -142,18 +142,18 @@ BENCHMARK(BM_UploadRatio)->Unit(benchmark::kMillisecond);
 void BM_UploadImageRatio(benchmark::State& state)
 {
     const std::vector<uint8_t> pixels = picture();
-    Image image(side, side, 4, ImageComponent::UnsignedByte);
-    std::memcpy(image.data(), pixels.data(), bytes);
+    Image image(kSide, kSide, 4, ImageComponent::UnsignedByte);
+    std::memcpy(image.data(), pixels.data(), kBytes);
     Texture2D bare, framework;
-    bare.setStorage(TextureFormat::RGBA8, side, side, 1);
-    framework.setStorage(TextureFormat::RGBA8, side, side, 1);
+    bare.setStorage(TextureFormat::RGBA8, kSide, kSide, 1);
+    framework.setStorage(TextureFormat::RGBA8, kSide, kSide, 1);
     std::vector<double> bareMs, frameworkMs;
     benchsupport::AlternatingPair<benchsupport::WallMs> pair;
     for (auto _ : state) {
         const auto [b, f] = pair.time(
             [&] {
                 // Not zeroed, as the framework's copy is not.
-                std::unique_ptr<uint8_t[]> reversed(new uint8_t[bytes]);
+                std::unique_ptr<uint8_t[]> reversed(new uint8_t[kBytes]);
                 reverseRows(image.data(), reversed.get());
                 bareUpload(bare.id(), reversed.get());
             },
@@ -174,27 +174,27 @@ BENCHMARK(BM_UploadImageRatio)->Unit(benchmark::kMillisecond);
 void BM_ReadBackBare(benchmark::State& state)
 {
     Target target;
-    std::vector<uint8_t> pixels(bytes);
+    std::vector<uint8_t> pixels(kBytes);
     for (auto _ : state)
         bareRead(target.framebuffer.id(), pixels.data());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
 }
 BENCHMARK(BM_ReadBackBare)->Unit(benchmark::kMillisecond);
 
 void BM_ReadBackFramework(benchmark::State& state)
 {
     Target target;
-    std::vector<uint8_t> pixels(bytes);
+    std::vector<uint8_t> pixels(kBytes);
     for (auto _ : state)
         frameworkRead(target.framebuffer, pixels.data());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
 }
 BENCHMARK(BM_ReadBackFramework)->Unit(benchmark::kMillisecond);
 
 void BM_ReadBackRatio(benchmark::State& state)
 {
     Target target;
-    std::vector<uint8_t> bareBytes(bytes), frameworkBytes(bytes);
+    std::vector<uint8_t> bareBytes(kBytes), frameworkBytes(kBytes);
     std::vector<double> bareMs, frameworkMs;
     benchsupport::AlternatingPair<benchsupport::WallMs> pair;
     for (auto _ : state) {
@@ -223,7 +223,7 @@ void BM_ReadBackImageRatio(benchmark::State& state)
                 // Zeroed as an Image is (what the GL leaves unwritten must
                 // not be old memory), and the rows reversed into a second
                 // buffer.
-                std::unique_ptr<uint8_t[]> read(new uint8_t[bytes]()), reversed(new uint8_t[bytes]);
+                std::unique_ptr<uint8_t[]> read(new uint8_t[kBytes]()), reversed(new uint8_t[kBytes]);
                 bareRead(target.framebuffer.id(), read.get());
                 reverseRows(read.get(), reversed.get());
                 benchmark::DoNotOptimize(reversed.get());

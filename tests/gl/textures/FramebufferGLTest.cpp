@@ -49,7 +49,7 @@ struct IncompleteCase {
     bool driverMayAccept; // the GL lets a driver support it (separate depth and stencil)
 };
 
-const IncompleteCase incompleteCases[] = {
+const IncompleteCase kIncompleteCases[] = {
     {"NothingAttached", [](Framebuffer& f, Parts&) { f.create(); }, GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT, "",
      "nothing is attached", false, false},
     {"DepthFormatAtAColourPoint",
@@ -143,7 +143,7 @@ TEST_P(FramebufferIncompleteGLTest, SaysTheStatusAndTheCulprit)
     EXPECT_NE(status.message.find(c.message), std::string::npos) << status.message;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FramebufferIncompleteGLTest, ::testing::ValuesIn(incompleteCases),
+INSTANTIATE_TEST_SUITE_P(Cases, FramebufferIncompleteGLTest, ::testing::ValuesIn(kIncompleteCases),
                          caseName<IncompleteCase>);
 
 TEST_F(FramebufferGLTest, AttachmentsOfDifferentSizesAreCompleteWithAWarning)
@@ -273,7 +273,7 @@ Image filled(int side, uint8_t value)
     return image;
 }
 
-const ShapeCase shapeCases[] = {
+const ShapeCase kShapeCases[] = {
     {"CubeFace",
      [](Framebuffer& f) { return f.attach(FramebufferAttachment::color(0), *cube, CubeMapFace::NegativeY); },
      [] {
@@ -342,7 +342,7 @@ TEST_P(FramebufferShapesGLTest, OnlyTheAttachedImageIsDrawnInto)
         EXPECT_EQ(all[i], filled(4, static_cast<int>(i) == GetParam().cleared ? 255 : 10)) << "image " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, FramebufferShapesGLTest, ::testing::ValuesIn(shapeCases), caseName<ShapeCase>);
+INSTANTIATE_TEST_SUITE_P(Shapes, FramebufferShapesGLTest, ::testing::ValuesIn(kShapeCases), caseName<ShapeCase>);
 
 TEST_F(FramebufferGLTest, DepthReadsBackAsFloat)
 {
@@ -452,7 +452,7 @@ struct FramebufferHelper {
     std::function<void()> call;
 };
 
-const FramebufferHelper framebufferHelpers[] = {
+const FramebufferHelper kFramebufferHelpers[] = {
     {"RenderbufferSetStorage", [] { subject->depth.setStorage(TextureFormat::Depth24, 8, 8); }},
     {"AttachTexture", [] { subject->framebuffer.attach(FramebufferAttachment::color(1), subject->other); }},
     {"AttachRenderbuffer", [] { subject->framebuffer.attach(FramebufferAttachment::depth(), subject->depth); }},
@@ -521,7 +521,7 @@ TEST_P(FramebufferHelperStateGLTest, LeavesTheCallersBindingsViewportAndReadBuff
     subject = nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(Helpers, FramebufferHelperStateGLTest, ::testing::ValuesIn(framebufferHelpers),
+INSTANTIATE_TEST_SUITE_P(Helpers, FramebufferHelperStateGLTest, ::testing::ValuesIn(kFramebufferHelpers),
                          caseName<FramebufferHelper>);
 
 } // namespace

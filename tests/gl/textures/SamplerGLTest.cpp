@@ -24,11 +24,12 @@ namespace {
 static_assert(!std::is_copy_constructible_v<Sampler> && std::is_nothrow_move_constructible_v<Sampler>,
               "samplers move, never copy");
 
-constexpr int side = 8;
+constexpr int kSide = 8;
 
 using Rgba = std::array<uint8_t, 4>;
 // The 2 x 2 texture: bottom row red, green; top row blue, white.
-constexpr Rgba red = {255, 0, 0, 255}, green = {0, 255, 0, 255}, blue = {0, 0, 255, 255}, white = {255, 255, 255, 255};
+constexpr Rgba kRed = {255, 0, 0, 255}, kGreen = {0, 255, 0, 255}, kBlue = {0, 0, 255, 255},
+               kWhite = {255, 255, 255, 255};
 
 class SamplerGLTest : public GlTest {
 protected:
@@ -39,7 +40,7 @@ protected:
             return;
         std::string error;
         ASSERT_TRUE(quad.setUp(sampleFragment, error)) << error;
-        ASSERT_TRUE(target.setStorage(TextureFormat::RGBA8, side, side, 1));
+        ASSERT_TRUE(target.setStorage(TextureFormat::RGBA8, kSide, kSide, 1));
         ASSERT_TRUE(framebuffer.attach(FramebufferAttachment::color(0), target));
         ASSERT_TRUE(framebuffer.check().complete());
         ASSERT_TRUE(texture.setStorage(TextureFormat::RGBA8, 2, 2, 1));
@@ -90,14 +91,14 @@ TEST_F(SamplerGLTest, NearestShowsFourBlocksLinearBlendsBetweenThem)
     nearest.setWrapping(TextureWrap::ClampToEdge);
     const Image blocks = draw(nearest);
     std::set<Rgba> colors;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x)
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
             colors.insert(pixel(blocks, x, y));
-    EXPECT_EQ(colors, (std::set<Rgba>{red, green, blue, white}));
-    EXPECT_EQ(pixel(blocks, 0, 0), red);
-    EXPECT_EQ(pixel(blocks, 7, 0), green);
-    EXPECT_EQ(pixel(blocks, 0, 7), blue);
-    EXPECT_EQ(pixel(blocks, 7, 7), white);
+    EXPECT_EQ(colors, (std::set<Rgba>{kRed, kGreen, kBlue, kWhite}));
+    EXPECT_EQ(pixel(blocks, 0, 0), kRed);
+    EXPECT_EQ(pixel(blocks, 7, 0), kGreen);
+    EXPECT_EQ(pixel(blocks, 0, 7), kBlue);
+    EXPECT_EQ(pixel(blocks, 7, 7), kWhite);
 
     Sampler linear;
     linear.setFilters(TextureFilter::Linear);
@@ -105,8 +106,8 @@ TEST_F(SamplerGLTest, NearestShowsFourBlocksLinearBlendsBetweenThem)
     const Image blended = draw(linear);
     // The corners stay (clamped to the edge texel), the middle is a mix of
     // all four: (red + green + blue + white) / 4 on each side of the centre.
-    EXPECT_EQ(pixel(blended, 0, 0), red);
-    EXPECT_EQ(pixel(blended, 7, 7), white);
+    EXPECT_EQ(pixel(blended, 0, 0), kRed);
+    EXPECT_EQ(pixel(blended, 7, 7), kWhite);
     const Rgba middle = pixel(blended, 3, 3);
     EXPECT_NEAR(middle[0], 128, 48);
     EXPECT_NEAR(middle[1], 128, 48);
@@ -123,10 +124,10 @@ struct WrapCase {
     Rgba bottomRightHalf[4]; // columns 4 to 7 of the bottom row
 };
 
-const WrapCase wrapCases[] = {
-    {"Repeat", TextureWrap::Repeat, {red, red, green, green}},
-    {"MirroredRepeat", TextureWrap::MirroredRepeat, {green, green, red, red}},
-    {"ClampToEdge", TextureWrap::ClampToEdge, {green, green, green, green}},
+const WrapCase kWrapCases[] = {
+    {"Repeat", TextureWrap::Repeat, {kRed, kRed, kGreen, kGreen}},
+    {"MirroredRepeat", TextureWrap::MirroredRepeat, {kGreen, kGreen, kRed, kRed}},
+    {"ClampToEdge", TextureWrap::ClampToEdge, {kGreen, kGreen, kGreen, kGreen}},
     {"ClampToBorder", TextureWrap::ClampToBorder, {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
 };
 
@@ -139,13 +140,13 @@ TEST_P(SamplerWrapGLTest, DecidesWhatLiesPastTheEdge)
     sampler.setWrapping(GetParam().wrap, TextureWrap::ClampToEdge);
     const Image picture = draw(sampler, {0, 0}, {2, 1});
     // The left half is the texture itself under every mode.
-    EXPECT_EQ(pixel(picture, 0, 0), red);
-    EXPECT_EQ(pixel(picture, 3, 0), green);
-    for (int x = 4; x < side; ++x)
+    EXPECT_EQ(pixel(picture, 0, 0), kRed);
+    EXPECT_EQ(pixel(picture, 3, 0), kGreen);
+    for (int x = 4; x < kSide; ++x)
         EXPECT_EQ(pixel(picture, x, 0), GetParam().bottomRightHalf[x - 4]) << "column " << x;
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SamplerWrapGLTest, ::testing::ValuesIn(wrapCases), caseName<WrapCase>);
+INSTANTIATE_TEST_SUITE_P(Modes, SamplerWrapGLTest, ::testing::ValuesIn(kWrapCases), caseName<WrapCase>);
 
 TEST_F(SamplerGLTest, TheBorderColourFillsPastTheEdge)
 {
@@ -154,7 +155,7 @@ TEST_F(SamplerGLTest, TheBorderColourFillsPastTheEdge)
     sampler.setWrapping(TextureWrap::ClampToBorder);
     sampler.setBorderColor(1.0f, 0.0f, 1.0f, 1.0f);
     const Image picture = draw(sampler, {0, 0}, {2, 1});
-    EXPECT_EQ(pixel(picture, 0, 0), red);
+    EXPECT_EQ(pixel(picture, 0, 0), kRed);
     EXPECT_EQ(pixel(picture, 6, 0), (Rgba{255, 0, 255, 255}));
 }
 
@@ -188,7 +189,7 @@ TEST_F(SamplerGLTest, TheLodRangePicksTheMipLevel)
     // A 4 x 4 texture whose levels are red, green, blue.
     Texture2D levels;
     ASSERT_TRUE(levels.setStorage(TextureFormat::RGBA8, 4, 4));
-    const Rgba colors[3] = {red, green, blue};
+    const Rgba colors[3] = {kRed, kGreen, kBlue};
     for (int level = 0; level < 3; ++level) {
         Image image(levels.width(level), levels.height(level), 4, ImageComponent::UnsignedByte);
         for (int i = 0; i < image.width() * image.height(); ++i)

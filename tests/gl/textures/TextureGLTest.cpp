@@ -394,45 +394,45 @@ struct Refusal {
     const char* message; // a part of error()
 };
 
-const uint8_t somePixels[4096] = {};
+const uint8_t kSomePixels[4096] = {};
 
-const Refusal refusals[] = {
+const Refusal kRefusals[] = {
     {"IntegerPixelsIntoANormalisedFormat",
      [](Texture2D& t) {
-         return t.setSubImage(0, 0, 0, 1, 1, PixelFormat::RGBAInteger, PixelType::UnsignedByte, somePixels, 4);
+         return t.setSubImage(0, 0, 0, 1, 1, PixelFormat::RGBAInteger, PixelType::UnsignedByte, kSomePixels, 4);
      },
      true, "cannot transfer GL_RGBA_INTEGER / GL_UNSIGNED_BYTE pixels to or from a GL_RGBA8 texture"},
     {"FloatPixelsIntoAnIntegerFormat",
      [](Texture2D& t) {
          return t.setStorage(TextureFormat::RGBA8UI, 4, 4) &&
-                t.setSubImage(0, 0, 0, 1, 1, PixelFormat::RGBA, PixelType::Float, somePixels, 16);
+                t.setSubImage(0, 0, 0, 1, 1, PixelFormat::RGBA, PixelType::Float, kSomePixels, 16);
      },
      false, "cannot transfer GL_RGBA / GL_FLOAT pixels to or from a GL_RGBA8UI texture"},
     {"AMismatchedPackedType",
      [](Texture2D& t) {
-         return t.setSubImage(0, 0, 0, 1, 1, PixelFormat::RGBA, PixelType::UnsignedInt24_8, somePixels, 4);
+         return t.setSubImage(0, 0, 0, 1, 1, PixelFormat::RGBA, PixelType::UnsignedInt24_8, kSomePixels, 4);
      },
      true, "do not go together"},
     {"ALevelBeyondTheChain",
      [](Texture2D& t) {
-         return t.setSubImage(3, 0, 0, 1, 1, PixelFormat::RGBA, PixelType::UnsignedByte, somePixels, 4);
+         return t.setSubImage(3, 0, 0, 1, 1, PixelFormat::RGBA, PixelType::UnsignedByte, kSomePixels, 4);
      },
      true, "mip level 3 of a texture with 3 levels"},
     {"ARegionPastTheEdge",
      [](Texture2D& t) {
-         return t.setSubImage(1, 1, 0, 2, 2, PixelFormat::RGBA, PixelType::UnsignedByte, somePixels, 16);
+         return t.setSubImage(1, 1, 0, 2, 2, PixelFormat::RGBA, PixelType::UnsignedByte, kSomePixels, 16);
      },
      true, "a region of 2 x 2 at (1, 0) does not fit level 1 of 2 x 2 pixels"},
     {"TooFewBytes",
      [](Texture2D& t) {
-         return t.setSubImage(0, 0, 0, 3, 3, PixelFormat::RGB, PixelType::UnsignedByte, somePixels, 26);
+         return t.setSubImage(0, 0, 0, 3, 3, PixelFormat::RGB, PixelType::UnsignedByte, kSomePixels, 26);
      },
      true, "26 bytes of pixels for a region of 3 x 3 that needs 27"},
     {"AnImageOfAnotherSize", [](Texture2D& t) { return t.setImage(0, Image(3, 4, 4, ImageComponent::UnsignedByte)); },
      true, "an image of 3 x 4 pixels for level 0 of 4 x 4"},
     {"AnUploadWithoutStorage",
      [](Texture2D& t) {
-         return t.setSubImage(0, 0, 0, 1, 1, PixelFormat::RGBA, PixelType::UnsignedByte, somePixels, 4);
+         return t.setSubImage(0, 0, 0, 1, 1, PixelFormat::RGBA, PixelType::UnsignedByte, kSomePixels, 4);
      },
      false, "no storage yet"},
     {"MoreLevelsThanTheSizeHas", [](Texture2D& t) { return t.setStorage(TextureFormat::RGBA8, 4, 4, 4); }, false,
@@ -465,7 +465,7 @@ TEST_P(TextureRefusalGLTest, IsRefusedBeforeTheGlWithTheReason)
     // Refused before the GL: the harness would see an error otherwise.
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TextureRefusalGLTest, ::testing::ValuesIn(refusals), caseName<Refusal>);
+INSTANTIATE_TEST_SUITE_P(Cases, TextureRefusalGLTest, ::testing::ValuesIn(kRefusals), caseName<Refusal>);
 
 // The caller's state around every helper: bindings on the active unit, the
 // active unit itself, the pixel-store values and pixel buffers.
@@ -509,7 +509,7 @@ Subjects* subjects = nullptr;
 
 uint8_t scratch[4096];
 
-const Helper helpers[] = {
+const Helper kHelpers[] = {
     {"Texture2DSetStorage", [] { subjects->flat.setStorage(TextureFormat::RGB8, 3, 3); }},
     {"Texture2DSetSubImage",
      [] { subjects->flat.setSubImage(0, 0, 0, 3, 3, PixelFormat::RGB, PixelType::UnsignedByte, scratch, 27); }},
@@ -600,7 +600,7 @@ TEST_P(TextureHelperStateGLTest, LeavesTheCallersBindingsAndPixelStoreAsTheyWere
     subjects = nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(Helpers, TextureHelperStateGLTest, ::testing::ValuesIn(helpers), caseName<Helper>);
+INSTANTIATE_TEST_SUITE_P(Helpers, TextureHelperStateGLTest, ::testing::ValuesIn(kHelpers), caseName<Helper>);
 
 } // namespace
 

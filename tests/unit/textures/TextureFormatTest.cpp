@@ -47,7 +47,7 @@ struct TransferCase {
     const char* refusal; // null: allowed
 };
 
-const TransferCase transferCases[] = {
+const TransferCase kTransferCases[] = {
     {"RgbBytesIntoRgba8", TextureFormat::RGBA8, PixelFormat::RGB, PixelType::UnsignedByte, nullptr},
     {"FloatsIntoRgba8", TextureFormat::RGBA8, PixelFormat::RGBA, PixelType::Float, nullptr},
     {"BytesIntoRgba16F", TextureFormat::RGBA16F, PixelFormat::RGBA, PixelType::UnsignedByte, nullptr},
@@ -88,7 +88,7 @@ TEST_P(PixelTransferTest, IsAllowedOrRefusedNamingBoth)
         EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PixelTransferTest, ::testing::ValuesIn(transferCases), caseName<TransferCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, PixelTransferTest, ::testing::ValuesIn(kTransferCases), caseName<TransferCase>);
 
 TEST(PixelFormatsTest, SizesFollowFormatAndTypeAndRefuseMismatches)
 {
