@@ -40,8 +40,13 @@ endfunction()
 #
 # Every library is installed, with its headers, as the component <name> of
 # the CMake package verglas (see verglas_install_package below).
+#
+# EXPLICIT marks a library that only a user who names it gets: it is not
+# part of verglas::verglas, of verglas.pc, or of a find_package(verglas)
+# without components (the testing helpers, whose GoogleTest a user of the
+# framework need not have).
 function(verglas_add_library name)
-    cmake_parse_arguments(L "" "" "SOURCES;LIBS;PRIVATE_LIBS;PACKAGES;PKG_CONFIG_REQUIRES;PKG_CONFIG_PRIVATE;PKG_CONFIG_TARGETS" ${ARGN})
+    cmake_parse_arguments(L "EXPLICIT" "" "SOURCES;LIBS;PRIVATE_LIBS;PACKAGES;PKG_CONFIG_REQUIRES;PKG_CONFIG_PRIVATE;PKG_CONFIG_TARGETS" ${ARGN})
     set(target verglas_${name})
     # Global, so that the tests and programs in other directories see the
     # same imported targets.
@@ -88,13 +93,17 @@ function(verglas_add_library name)
     verglas_warnings(${target})
     add_library(verglas::${name} ALIAS ${target})
 
-    # verglas::verglas links every library.
+    # verglas::verglas links every library but the explicit ones.
     if(NOT TARGET verglas_verglas)
         add_library(verglas_verglas INTERFACE)
         set_target_properties(verglas_verglas PROPERTIES EXPORT_NAME verglas)
         add_library(verglas::verglas ALIAS verglas_verglas)
     endif()
-    target_link_libraries(verglas_verglas INTERFACE verglas::${name})
+    if(L_EXPLICIT)
+        set_property(GLOBAL APPEND PROPERTY VERGLAS_EXPLICIT_LIBRARIES ${name})
+    else()
+        target_link_libraries(verglas_verglas INTERFACE verglas::${name})
+    endif()
 
     # What the package needs to know: the other libraries this one links
     # (their components are loaded first), its packages, its pkg-config
@@ -141,9 +150,18 @@ function(verglas_add_library name)
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
     # Everything under include/verglas/<name>/, its detail/ folder too: the
     # inline code of the public headers includes it.
+    # A header of the folder that forwards to another library's (listed in
+    # VERGLAS_FORWARDING_HEADERS as <folder>/<file>) is installed by that
+    # library, so that this one installs nothing that needs what it does not.
+    set(excluded)
+    foreach(header IN LISTS VERGLAS_FORWARDING_HEADERS)
+        if(header MATCHES "^${name}/(.+)$")
+            list(APPEND excluded PATTERN "${CMAKE_MATCH_1}" EXCLUDE)
+        endif()
+    endforeach()
     install(DIRECTORY "${PROJECT_SOURCE_DIR}/include/verglas/${name}"
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/verglas COMPONENT development
-        FILES_MATCHING PATTERN "*.h")
+        FILES_MATCHING PATTERN "*.h" ${excluded})
     install(EXPORT verglas-${name}-targets NAMESPACE verglas::
         DESTINATION ${VERGLAS_INSTALL_CMAKEDIR} COMPONENT development)
 
@@ -396,7 +414,9 @@ function(verglas_install_package)
     # One line per component, in dependency order: the components it needs
     # and the find_dependency() arguments of its packages.
     list(JOIN order " " components)
-    set(table "set(_verglas_components ${components})\n")
+    get_property(explicit GLOBAL PROPERTY VERGLAS_EXPLICIT_LIBRARIES)
+    list(JOIN explicit " " explicit_components)
+    set(table "set(_verglas_components ${components})\nset(_verglas_explicit ${explicit_components})\n")
     foreach(name IN LISTS order)
         get_property(requires GLOBAL PROPERTY VERGLAS_REQUIRES_${name})
         get_property(packages GLOBAL PROPERTY VERGLAS_PACKAGES_${name})
@@ -434,7 +454,11 @@ function(verglas_install_package)
             COMPONENT runtime)
     endif()
 
-    list(TRANSFORM order PREPEND "verglas-" OUTPUT_VARIABLE modules)
+    set(implicit ${order})
+    if(explicit)
+        list(REMOVE_ITEM implicit ${explicit})
+    endif()
+    list(TRANSFORM implicit PREPEND "verglas-" OUTPUT_VARIABLE modules)
     list(JOIN modules " " modules)
     verglas_write_pkg_config(verglas "${PROJECT_DESCRIPTION}" REQUIRES "${modules}")
 endfunction()

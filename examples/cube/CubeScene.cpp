@@ -5,6 +5,7 @@
 #include <verglas/math/Mat3.h>
 #include <verglas/math/Mat4.h>
 #include <verglas/math/Vec.h>
+#include <verglas/textures/TextureFile.h>
 
 #include <array>
 #include <cstddef>
@@ -14,12 +15,14 @@ using namespace verglas;
 
 namespace {
 
-// One corner: position, then the normal of its face. A corner of the cube
-// belongs to three faces with three normals, so each face has four corners
-// of its own (24 in all) and the faces stay flat.
+// One corner: position, the normal of its face, and where it lies on the
+// texture. A corner of the cube belongs to three faces with three normals,
+// so each face has four corners of its own (24 in all) and the faces stay
+// flat; each face shows the whole texture.
 struct Vertex {
     Vec3 position;
     Vec3 normal;
+    Vec2 uv;
 };
 constexpr int faceCount = 6;
 constexpr int vertexCount = 4 * faceCount;
@@ -43,7 +46,8 @@ CubeMesh makeCube()
     for (int f = 0; f < faceCount; ++f) {
         const Vec3 n = normals[f], u = edges[f], v = cross(n, u);
         for (int c = 0; c < 4; ++c)
-            mesh.vertices[4 * f + c] = {n + u * corners[c][0] + v * corners[c][1], n};
+            mesh.vertices[4 * f + c] = {n + u * corners[c][0] + v * corners[c][1], n,
+                                        Vec2(0.5f * (corners[c][0] + 1.0f), 0.5f * (corners[c][1] + 1.0f))};
         const uint16_t first = static_cast<uint16_t>(4 * f);
         const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
         for (int i = 0; i < 6; ++i)
@@ -60,12 +64,26 @@ const Vec3 lightTowards = normalize(Vec3(0.3f, 0.6f, 0.75f));
 
 } // namespace
 
-bool CubeScene::setUp(const std::string& shaderFile, const Settings& settings, std::string& error)
+bool CubeScene::setUp(const std::string& shaderFile, const std::string& textureFile, const Settings& settings,
+                      std::string& error)
 {
     if (!program.loadComposite(shaderFile)) {
         error = "cannot build the program from " + shaderFile + ":\n" + program.getLog();
         return false;
     }
+    // The texture is sRGB-encoded, as picture files are; the GL decodes it
+    // to linear values when sampling. Its mip levels are generated.
+    std::string textureError;
+    if (!loadTexture(textureFile.c_str(), texture, TextureLoadOptions(), &textureError)) {
+        error = "cannot load the texture: " + textureError;
+        return false;
+    }
+    // The sampler overrides the texture's own filters: trilinear, with as
+    // much anisotropy as the GL offers up to 8 (none where it has none: the
+    // faces seen at a slant then blur a little more).
+    sampler.setFilters(TextureFilter::Linear, MipmapFilter::Linear);
+    sampler.setWrapping(TextureWrap::ClampToEdge);
+    sampler.setMaxAnisotropy(8.0f);
 
     const CubeMesh mesh = makeCube();
     vertexArray.create();
@@ -82,6 +100,8 @@ bool CubeScene::setUp(const std::string& shaderFile, const Settings& settings, s
     program.bind();
     program.setAttrPtr("position", 3, sizeof(Vertex), offsetof(Vertex, position), GL_FLOAT, false);
     program.setAttrPtr("normal", 3, sizeof(Vertex), offsetof(Vertex, normal), GL_FLOAT, false);
+    program.setAttrPtr("uv", 2, sizeof(Vertex), offsetof(Vertex, uv), GL_FLOAT, false);
+    program.setUniformInt("surfaceTexture", 0);
     program.setUniformVector("lightDirection", lightTowards);
     program.setUniformVector("lightColor", Vec3(1.0f, 0.96f, 0.9f));
     program.setUniformVector("surfaceColor", Vec3(0.95f, 0.55f, 0.2f));
@@ -119,14 +139,20 @@ void CubeScene::draw(float yawDegrees)
     program.bind();
     program.setUniformMatrix("modelView", modelView);
     program.setUniformMatrix("normalMatrix", normalMatrix(modelView));
+    texture.bind(0);
+    sampler.bind(0);
     vertexArray.bind();
     glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr);
     vertexArray.unbind();
+    Sampler::unbind(0);
+    texture.unbind(0);
     program.unbind();
 }
 
 void CubeScene::release()
 {
+    sampler.destroy();
+    texture.destroy();
     indices.destroy();
     vertices.destroy();
     vertexArray.destroy();

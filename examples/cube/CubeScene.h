@@ -1,11 +1,15 @@
 #pragma once
 // The cube and everything the GL needs to draw it: the shader program, the
-// vertex and index buffers, the vertex array, the camera and the light.
-// Every operation but the constructor needs the window's context current.
+// vertex and index buffers, the vertex array, the texture on every face and
+// the sampler it is read through, the camera and the light. Every operation
+// but the constructor needs the context current (a window's or a headless
+// one).
 
 #include <verglas/buffers/BufferObject.h>
 #include <verglas/buffers/VertexArrayObject.h>
 #include <verglas/shaders/ShaderProgram.h>
+#include <verglas/textures/Sampler.h>
+#include <verglas/textures/Texture.h>
 
 #include <string>
 
@@ -20,10 +24,12 @@ public:
         bool depthTest = true;
     };
 
-    // Builds the program from the composite shader file and uploads the
-    // cube. Returns false, with the reason (and the program's build log) in
-    // `error`, when the program cannot be built.
-    bool setUp(const std::string& shaderFile, const Settings& settings, std::string& error);
+    // Builds the program from the composite shader file, loads the texture
+    // file (PNG) and uploads the cube. Returns false, with the reason (the
+    // program's build log, the texture file's error) in `error`, when the
+    // program cannot be built or the texture cannot be loaded.
+    bool setUp(const std::string& shaderFile, const std::string& textureFile, const Settings& settings,
+               std::string& error);
 
     // The viewport and the projection for a window of this size.
     void resize(int width, int height);
@@ -41,4 +47,6 @@ private:
     verglas::VertexArrayObject vertexArray;
     verglas::BufferObject vertices;
     verglas::BufferObject indices;
+    verglas::Texture2D texture;
+    verglas::Sampler sampler;
 };

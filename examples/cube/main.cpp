@@ -1,30 +1,43 @@
-// A lit cube turning about its vertical axis, drawn with the framework: its
-// shaders come from one composite file found beside the executable, the
-// geometry sits in buffer objects behind a vertex array, the camera and the
-// turn are Mat4 builders, and one directional light shades each face by its
-// normal.
+// A lit, textured cube turning about its vertical axis, drawn with the
+// framework: its shaders come from one composite file and its texture from a
+// PNG file, both found beside the executable; the geometry sits in buffer
+// objects behind a vertex array, the texture is read through a sampler, the
+// camera and the turn are Mat4 builders, and one directional light shades
+// each face by its normal.
 //
 //   cube                        opens a window and animates; Esc, q or Q quits
 //   cube --frames N             draws N frames of the animation (the
 //                               animation's clock advances 1/60 s a frame,
 //                               whatever the real time) and exits
-//   cube --frames N --save F    ... and saves the last frame as the TGA file F
+//   cube --frames N --save F    ... and saves the last frame as F, a PNG when
+//                               the name ends in .png, TGA for .tga
+//   cube --headless             draws without a window or an X server, on a
+//                               headless context into a framebuffer object,
+//                               and saves the last frame (--save F, cube.png
+//                               by default); --frames defaults to 1
 //   cube --angle DEGREES        a fixed turn instead of the animation
 //   cube --no-cull              draws the back faces too
 //   cube --no-depth-test        draws without the depth test
 //
 // The last two show what culling and the depth test do (the end-to-end test
 // uses them). Exit status: 0 on success, 1 for a bad command line, 2 when the
-// GL, the shader file or a GL call fails, 3 when the picture cannot be saved.
+// GL, the shader file, the texture file or a GL call fails, 3 when the
+// picture cannot be saved, 4 when there is no display to open a window on
+// (and no --headless).
 
 #include "CubeScene.h"
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 
+#include <verglas/context/HeadlessContext.h>
 #include <verglas/gl/GlErrors.h>
-#include <verglas/util/StringUtils.h>
 #include <verglas/gl/Screenshot.h>
+#include <verglas/textures/Framebuffer.h>
+#include <verglas/textures/Texture.h>
+#include <verglas/util/StringUtils.h>
+
+#include <X11/Xlib.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -47,18 +60,20 @@ constexpr float degreesPerSecond = 40.0f;  // the animation's speed
 constexpr float secondsPerFrame = 1.0f / 60.0f;
 
 struct Options {
-    int frames = 0; // 0: run until the user quits
+    int frames = 0; // 0: run until the user quits (1 with --headless)
+    bool headless = false;
     std::string saveFile;
     std::optional<float> angle;
     CubeScene::Settings settings;
 };
 
-enum ExitStatus { success = 0, badCommandLine = 1, setUpFailed = 2, saveFailed = 3 };
+enum ExitStatus { success = 0, badCommandLine = 1, setUpFailed = 2, saveFailed = 3, noDisplay = 4 };
 
 void printUsage()
 {
     std::fprintf(stderr,
-                 "usage: %s [--frames N [--save FILE.tga]] [--angle DEGREES] [--no-cull] [--no-depth-test]\n",
+                 "usage: %s [--headless] [--frames N] [--save FILE.png|FILE.tga] [--angle DEGREES] [--no-cull] "
+                 "[--no-depth-test]\n",
                  programName);
 }
 
@@ -109,6 +124,8 @@ bool parseOptions(int argc, char** argv, Options& options)
                 return false;
             }
             options.angle = angle;
+        } else if (option == "--headless") {
+            options.headless = true;
         } else if (option == "--no-cull") {
             options.settings.cullBackFaces = false;
         } else if (option == "--no-depth-test") {
@@ -118,16 +135,25 @@ bool parseOptions(int argc, char** argv, Options& options)
             return false;
         }
     }
+    if (options.headless) {
+        if (options.frames == 0)
+            options.frames = 1;
+        if (options.saveFile.empty())
+            options.saveFile = "cube.png";
+    }
     if (!options.saveFile.empty()) {
         if (options.frames == 0) {
             printError("--save needs --frames: the picture is the last of the frames drawn");
             return false;
         }
-        // The framework writes TGA; a name promising another format would
-        // only mislead whoever opens the file.
+        // The framework writes PNG or TGA by the name; a name promising
+        // another format would only mislead whoever opens the file.
         const std::string name = toLower(getFileName(options.saveFile));
-        if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".tga") != 0) {
-            printError("the picture is written as TGA: give a file name ending in .tga, not '" +
+        const auto endsWith = [&name](const char* suffix) {
+            return name.size() > 4 && name.compare(name.size() - 4, 4, suffix) == 0;
+        };
+        if (!endsWith(".png") && !endsWith(".tga")) {
+            printError("the picture is written as PNG or TGA: give a file name ending in .png or .tga, not '" +
                        options.saveFile + "'");
             return false;
         }
@@ -228,10 +254,134 @@ void keyboard(unsigned char key, int /*x*/, int /*y*/)
         finish(success);
 }
 
+// Whether the command line asks for the headless mode (an option, not the
+// value of one).
+bool wantsHeadless(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--frames" || option == "--save" || option == "--angle")
+            ++i;
+        else if (option == "--headless")
+            return true;
+    }
+    return false;
+}
+
+// Empty when a window can be opened: the display the window-system library
+// would use (its -display option, $DISPLAY otherwise) answers. Otherwise
+// why not; asked first because that library exits with status 1, the
+// status of a bad command line, when it finds no display.
+std::string displayProblem(int argc, char** argv)
+{
+    const char* name = std::getenv("DISPLAY");
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "-display") == 0)
+            name = argv[i + 1];
+    if (name == nullptr || *name == '\0')
+        return "DISPLAY is not set";
+    Display* display = XOpenDisplay(name);
+    if (display == nullptr)
+        return std::string("cannot open display '") + name + "'";
+    XCloseDisplay(display);
+    return std::string();
+}
+
+// The shader and the texture beside the executable; false (after saying
+// why) when the shader is not there. A missing texture is the scene's to
+// report, with the reader's reason.
+bool findFiles(std::string& shaderFile, std::string& textureFile)
+{
+    const std::string folder = executableFolder();
+    shaderFile = buildFileName(folder, "cube.glsl");
+    textureFile = buildFileName(folder, "cube-texture.png");
+    if (folder.empty() || !fileExists(shaderFile)) {
+        printError("cannot find the shader file cube.glsl beside the executable (looked for '" + shaderFile + "')");
+        return false;
+    }
+    return true;
+}
+
+// Draws the frames into a framebuffer object (colour texture and depth
+// renderbuffer of the window's size) on a headless context and saves the
+// last: the same picture as the window's, with no X server.
+int runHeadless()
+{
+    std::string shaderFile, textureFile;
+    if (!findFiles(shaderFile, textureFile))
+        return setUpFailed;
+    HeadlessContext context{HeadlessContextOptions()};
+    if (!context) {
+        printError("no headless OpenGL 3.3 context: " + context.failure());
+        return setUpFailed;
+    }
+    int status = success;
+    {
+        Texture2D color;
+        Renderbuffer depth;
+        Framebuffer framebuffer;
+        if (!color.setStorage(TextureFormat::RGBA8, initialWidth, initialHeight, 1) ||
+            !depth.setStorage(TextureFormat::Depth24, initialWidth, initialHeight) ||
+            !framebuffer.attach(FramebufferAttachment::color(0), color) ||
+            !framebuffer.attach(FramebufferAttachment::depth(), depth)) {
+            printError("cannot make the offscreen framebuffer: " + color.error() + depth.error() +
+                       framebuffer.error());
+            return setUpFailed;
+        }
+        const FramebufferStatus complete = framebuffer.check();
+        if (!complete) {
+            printError("the offscreen framebuffer is incomplete: " + complete.message);
+            return setUpFailed;
+        }
+        framebuffer.bind();
+
+        std::string error;
+        if (!scene.setUp(shaderFile, textureFile, options.settings, error)) {
+            printError(error);
+            return setUpFailed;
+        }
+        scene.resize(initialWidth, initialHeight);
+        while (framesDrawn < options.frames) {
+            scene.draw(currentYaw());
+            ++framesDrawn;
+            if (const char* glError = getGlErrorString()) {
+                printError(std::string("OpenGL error ") + glError + " in frame " + std::to_string(framesDrawn));
+                scene.release();
+                return setUpFailed;
+            }
+        }
+        if (saveColorBuffer(options.saveFile.c_str(), initialWidth, initialHeight, GL_COLOR_ATTACHMENT0)) {
+            std::printf("saved frame %d (%d x %d) as %s\n", framesDrawn, initialWidth, initialHeight,
+                        options.saveFile.c_str());
+        } else {
+            printError("cannot write " + options.saveFile);
+            status = saveFailed;
+        }
+        scene.release();
+        Framebuffer::bindDefault();
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The headless mode needs no window system, so the window-system
+    // library (which exits without a display) is not started for it.
+    if (wantsHeadless(argc, argv)) {
+        if (!parseOptions(argc, argv, options)) {
+            printUsage();
+            return badCommandLine;
+        }
+        return runHeadless();
+    }
+    const std::string noWindow = displayProblem(argc, argv);
+    if (!noWindow.empty()) {
+        printError("no display to open a window on (" + noWindow + "); run with --headless to draw without one");
+        return noDisplay;
+    }
+
     // The window-system library takes its own options (-display, ...) first.
     glutInit(&argc, argv);
     if (!parseOptions(argc, argv, options)) {
@@ -239,12 +389,9 @@ int main(int argc, char** argv)
         return badCommandLine;
     }
 
-    const std::string folder = executableFolder();
-    const std::string shaderFile = buildFileName(folder, "cube.glsl");
-    if (folder.empty() || !fileExists(shaderFile)) {
-        printError("cannot find the shader file cube.glsl beside the executable (looked for '" + shaderFile + "')");
+    std::string shaderFile, textureFile;
+    if (!findFiles(shaderFile, textureFile))
         return setUpFailed;
-    }
 
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(initialWidth, initialHeight);
@@ -267,7 +414,7 @@ int main(int argc, char** argv)
     }
 
     std::string error;
-    if (!scene.setUp(shaderFile, options.settings, error)) {
+    if (!scene.setUp(shaderFile, textureFile, options.settings, error)) {
         printError(error);
         return setUpFailed;
     }

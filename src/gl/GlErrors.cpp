@@ -36,7 +36,12 @@ const char* getFramebufferStatusString()
     // Before any context the query cannot be made: it has failed.
     if (!hasGlContext())
         return "UNKNOWN ERROR";
-    switch (glCheckFramebufferStatus(GL_FRAMEBUFFER)) {
+    return framebufferStatusName(glCheckFramebufferStatus(GL_FRAMEBUFFER));
+}
+
+const char* framebufferStatusName(GLenum status)
+{
+    switch (status) {
     case GL_FRAMEBUFFER_COMPLETE:
         return nullptr;
     case GL_FRAMEBUFFER_UNDEFINED:

@@ -1,61 +1,26 @@
 #include <verglas/gl/Screenshot.h>
 
 #include <verglas/gl/GlQueries.h>
+#include <verglas/gl/ReadPixels.h>
+#include <verglas/image/Image.h>
+#include <verglas/image/ImageFile.h>
+#include <verglas/util/StringUtils.h>
 #include <verglas/util/TgaWriter.h>
 
 #include <GL/glew.h>
 
-#include <cstddef>
-#include <cstdint>
-#include <limits>
-#include <memory>
-#include <new>
+#include <string>
 
 namespace verglas {
 
 namespace {
 
-// The pixel pack state that a tightly packed read into client memory needs
-// changed, saved on construction and put back on destruction.
-class PackStateForClientRead {
-public:
-    PackStateForClientRead()
-    {
-        glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
-        glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
-        glGetIntegerv(GL_PACK_SKIP_PIXELS, &skipPixels);
-        glGetIntegerv(GL_PACK_SKIP_ROWS, &skipRows);
-        glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-        glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-        glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-        // With a pack buffer bound the destination would be an offset into
-        // that buffer, not our memory.
-        if (packBuffer != 0)
-            glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    }
-
-    ~PackStateForClientRead()
-    {
-        glPixelStorei(GL_PACK_ALIGNMENT, alignment);
-        glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
-        glPixelStorei(GL_PACK_SKIP_PIXELS, skipPixels);
-        glPixelStorei(GL_PACK_SKIP_ROWS, skipRows);
-        if (packBuffer != 0)
-            glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
-    }
-
-    PackStateForClientRead(const PackStateForClientRead&) = delete;
-    PackStateForClientRead& operator=(const PackStateForClientRead&) = delete;
-
-private:
-    GLint alignment = 4;
-    GLint rowLength = 0;
-    GLint skipPixels = 0;
-    GLint skipRows = 0;
-    GLint packBuffer = 0;
-};
+// The format follows the name: ".png" in any case, TGA for anything else.
+bool endsWithPng(const char* fileName)
+{
+    const std::string name = toLower(getFileName(fileName));
+    return name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
+}
 
 } // namespace
 
@@ -68,22 +33,17 @@ bool saveColorBuffer(const char* fileName, int width, int height, GLenum readBuf
 {
     if (width <= 0 || height <= 0 || fileName == nullptr || !hasGlContext())
         return false;
-    // width x 3 x height in size_t cannot overflow for positive ints on a
-    // 64-bit target, but the allocation may still be refused.
-    const size_t size = static_cast<size_t>(width) * 3u * static_cast<size_t>(height);
-    static_assert(sizeof(size_t) >= 8, "the size computation assumes a 64-bit size_t");
-    // Zeroed: the GL writes only the pixels that lie inside the framebuffer,
-    // and what it leaves must not be whatever the memory held before.
-    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[size]());
-    if (!pixels)
-        return false;
-
+    // The buffer stays selected for reading afterwards, as it always has.
     glReadBuffer(readBuffer);
-    {
-        PackStateForClientRead packState;
-        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.get());
-    }
-    return TgaWriter().write(pixels.get(), width, height, 3, fileName);
+    Image image = readColorBuffer(readBuffer, 0, 0, width, height, 3);
+    if (image.empty())
+        return false;
+    if (endsWithPng(fileName))
+        return writePng(image, fileName);
+    // A TGA file stores its rows bottom first (its origin is the lower
+    // left), the GL's order: the Image's top-first rows go back.
+    image.flipVertically();
+    return TgaWriter().write(image.data(), width, height, 3, fileName);
 }
 
 } // namespace verglas

@@ -1,6 +1,8 @@
-// The cube example end to end on a private Xvfb: its headless mode draws a
-// few frames and saves the last from the back buffer; the picture is read
-// back by ImageMagick and judged by its pixels. Each test runs its own copy
+// The cube example end to end. Its window mode runs on a private Xvfb: it
+// draws a few frames and saves the last from the back buffer; the picture is
+// read back by ImageMagick and judged by its pixels. Its headless mode runs
+// with no X server at all, and its picture is compared with the golden image
+// (and with the window's). Each test runs its own copy
 // of the program with the shader's source beside it (the build's own copy
 // of the shader is another test's business, which replaces it meanwhile),
 // and every run starts in another folder, so the program must find its
@@ -11,6 +13,10 @@
 #include "ScratchDir.h"
 #include "WindowDriver.h"
 #include "XServerTest.h"
+
+#include <verglas/image/ImageCompare.h>
+#include <verglas/image/ImageFile.h>
+#include <verglas/testing/GoldenImage.h>
 
 #include <gtest/gtest.h>
 
@@ -79,12 +85,14 @@ protected:
         std::filesystem::create_directory(binDir);
         std::filesystem::copy_file(CUBE_PATH, program);
         std::filesystem::copy_file(CUBE_SHADER_PATH, binDir / "cube.glsl");
+        std::filesystem::copy_file(CUBE_TEXTURE_PATH, binDir / "cube-texture.png");
     }
 
     struct Run {
         int status = -1;
         std::string out, err;
         Picture picture; // empty unless the run saved one
+        std::string folder; // the run's working folder
     };
 
     // The program with `args`, started in a fresh working folder (`folder`
@@ -114,6 +122,7 @@ protected:
         ChildProcess process;
         EXPECT_EQ(process.start(l), "");
         Run result;
+        result.folder = folder;
         result.status = process.waitForExit(runSeconds);
         result.out = readFile(l.outPath);
         result.err = readFile(l.errPath);
@@ -237,7 +246,7 @@ const Refusal refusals[] = {
     {"FramesNotANumber", {"--frames", "3x"}, 1, "--frames takes a whole number from 1 to 1000000, not '3x'"},
     {"AngleNotANumber", {"--angle", "right"}, 1, "--angle takes degrees from -3600 to 3600, not 'right'"},
     {"SaveWithoutFrames", {"--save", "a.tga"}, 1, "cube: error: --save needs --frames"},
-    {"SaveAsPng", {"--frames", "1", "--save", "a.png"}, 1, "give a file name ending in .tga, not 'a.png'"},
+    {"SaveAsJpeg", {"--frames", "1", "--save", "a.jpg"}, 1, "give a file name ending in .png or .tga, not 'a.jpg'"},
     {"SaveIntoAMissingFolder", {"--frames", "1", "--save", "missing/a.tga"}, 3, "cube: error: cannot write missing/a.tga"},
 };
 
@@ -308,11 +317,21 @@ protected:
     }
 
     Picture capture() { return window.capture(dir.file("capture.ppm")); }
-    // The first frame has come when the middle of the window is cube.
+    // A frame has been drawn at the picture's size: the corners are the
+    // clear colour. Until then a window shows what the X server gives a
+    // newly mapped or enlarged window (black here), which is not the
+    // background either.
+    static bool drawnCorners(const Picture& p)
+    {
+        return isBackground(p.at(2, 2)) && isBackground(p.at(p.width - 3, p.height - 3));
+    }
+    // The first frame has come when the corners are the clear colour and the
+    // middle of the window is cube.
     Picture captureDrawn()
     {
         return window.captureWhen(
-            dir.file("capture.ppm"), [](const Picture& p) { return !isBackground(p.at(p.width / 2, p.height / 2)); },
+            dir.file("capture.ppm"),
+            [](const Picture& p) { return drawnCorners(p) && !isBackground(p.at(p.width / 2, p.height / 2)); },
             runSeconds);
     }
 
@@ -385,7 +404,9 @@ TEST_F(CubeWindow, AResizedWindowKeepsTheCubeInTheMiddleAtASizeSetByTheHeight)
     // Redrawn once the cube stands in the middle of the new size.
     const Picture wide = window.captureWhen(
         dir.file("capture.ppm"),
-        [](const Picture& p) { return p.width == 800 && p.height == 400 && std::abs(cubeBox(p).centreX() - 400.0) <= 1.0; },
+        [](const Picture& p) {
+            return p.width == 800 && p.height == 400 && drawnCorners(p) && std::abs(cubeBox(p).centreX() - 400.0) <= 1.0;
+        },
         runSeconds);
     ASSERT_EQ(wide.width, 800);
     ASSERT_EQ(wide.height, 400);
@@ -400,3 +421,152 @@ TEST_F(CubeWindow, AResizedWindowKeepsTheCubeInTheMiddleAtASizeSetByTheHeight)
 }
 
 } // namespace
+
+// The headless mode, with no X server: DISPLAY is empty for every run.
+class CubeHeadless : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.ok());
+        std::filesystem::create_directory(binDir);
+        std::filesystem::copy_file(CUBE_PATH, program);
+        std::filesystem::copy_file(CUBE_SHADER_PATH, binDir / "cube.glsl");
+        std::filesystem::copy_file(CUBE_TEXTURE_PATH, binDir / "cube-texture.png");
+    }
+
+    struct Run {
+        int status = -1;
+        std::string out, err, folder;
+    };
+
+    Run run(const std::vector<std::string>& args, const char* programPath = nullptr)
+    {
+        Run result;
+        result.folder = dir.file("run" + std::to_string(runs++));
+        std::filesystem::create_directory(result.folder);
+        ChildProcess::Launch l;
+        l.argv = {programPath != nullptr ? std::string(programPath) : program.string()};
+        l.argv.insert(l.argv.end(), args.begin(), args.end());
+        l.environment = {"DISPLAY="};
+        l.workDir = result.folder;
+        l.outPath = result.folder + "/stdout.txt";
+        l.errPath = result.folder + "/stderr.txt";
+        ChildProcess process;
+        EXPECT_EQ(process.start(l), "");
+        result.status = process.waitForExit(runSeconds);
+        result.out = readFile(l.outPath);
+        result.err = readFile(l.errPath);
+        return result;
+    }
+
+    // A headless run's picture (picture.png in its folder).
+    verglas::Image picture(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> all = {"--headless", "--save", "picture.png"};
+        all.insert(all.end(), args.begin(), args.end());
+        const Run result = run(all);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        verglas::Image image;
+        std::string error;
+        EXPECT_TRUE(verglas::readImage((result.folder + "/picture.png").c_str(), image, &error)) << error;
+        return image;
+    }
+
+    ScratchDir dir{"cube-headless-e2e-"};
+    const std::filesystem::path binDir = dir.path() / "bin";
+    const std::filesystem::path program = binDir / "cube";
+    int runs = 0;
+};
+
+TEST_F(CubeHeadless, DrawsTheTexturedCubeIntoAFramebufferAndMatchesTheGoldenPicture)
+{
+    const Run result = run({"--headless", "--angle", "30", "--save", "picture.png"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "saved frame 1 (640 x 480) as picture.png\n");
+    verglas::Image image;
+    std::string error;
+    ASSERT_TRUE(verglas::readImage((result.folder + "/picture.png").c_str(), image, &error)) << error;
+    EXPECT_EQ(image.width(), width);
+    EXPECT_EQ(image.height(), height);
+    EXPECT_EQ(image.channels(), 3);
+    EXPECT_TRUE(verglas::matchesGoldenImage(image, VERGLAS_TEST_DATA_DIR "/golden/cube-headless.png"));
+    // The corners are the clear colour, exactly.
+    EXPECT_TRUE(isBackground(image.row(0)));
+    EXPECT_TRUE(isBackground(image.row(height - 1) + 3 * (width - 1)));
+}
+
+TEST_F(CubeHeadless, WithoutAFileNameSavesCubePngAfterOneFrame)
+{
+    const Run result = run({"--headless"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "saved frame 1 (640 x 480) as cube.png\n");
+    EXPECT_TRUE(std::filesystem::exists(result.folder + "/cube.png"));
+}
+
+TEST_F(CubeHeadless, AnimatesByTheFrameCountAsTheWindowDoes)
+{
+    const verglas::Image first = picture({"--frames", "1"});
+    const verglas::Image later = picture({"--frames", "31"});
+    const verglas::Image fixed = picture({"--frames", "31", "--angle", "30"});
+    ASSERT_FALSE(HasFailure());
+    EXPECT_FALSE(verglas::compareImages(later, first).passed);
+    EXPECT_TRUE(verglas::compareImages(fixed, first).passed);
+}
+
+TEST_F(CubeHeadless, WithoutADisplayTheWindowModeSaysSoAndEndsWithStatusFour)
+{
+    const Run result = run({"--frames", "1"});
+    EXPECT_EQ(result.status, 4);
+    EXPECT_NE(result.err.find("cube: error: no display to open a window on (DISPLAY is not set); run with "
+                              "--headless to draw without one"),
+              std::string::npos)
+        << result.err;
+}
+
+TEST_F(CubeHeadless, AMissingTextureEndsWithStatusTwoAndTheReadersReason)
+{
+    std::filesystem::remove(binDir / "cube-texture.png");
+    const Run result = run({"--headless"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("cube: error: cannot load the texture: " + (binDir / "cube-texture.png").string()),
+              std::string::npos)
+        << result.err;
+}
+
+TEST_F(CubeHeadless, TheShippedTextureIsWhatItsProgramMakes)
+{
+    const Run result = run({"made.png"}, CUBE_MAKE_TEXTURE_PATH);
+    ASSERT_EQ(result.status, 0) << result.err;
+    verglas::Image made, shipped;
+    ASSERT_TRUE(verglas::readImage((result.folder + "/made.png").c_str(), made));
+    ASSERT_TRUE(verglas::readImage(CUBE_TEXTURE_PATH, shipped));
+    EXPECT_EQ(made, shipped) << "remake it: cube_make_texture examples/cube/cube-texture.png";
+}
+
+// The two modes draw the same picture.
+TEST_F(CubeExample, TheWindowsPictureIsTheHeadlessOne)
+{
+    const Run window = run({"--frames", "1", "--angle", "30", "--save", "window.png"}, false);
+    ASSERT_EQ(window.status, 0) << window.err;
+    verglas::Image fromWindow;
+    ASSERT_TRUE(verglas::readImage((window.folder + "/window.png").c_str(), fromWindow));
+
+    std::string headlessFolder;
+    ChildProcess::Launch l = launch({"--headless", "--angle", "30", "--save", "headless.png"}, headlessFolder);
+    l.environment = {"DISPLAY="};
+    ChildProcess process;
+    ASSERT_EQ(process.start(l), "");
+    ASSERT_EQ(process.waitForExit(runSeconds), 0) << readFile(l.errPath);
+    verglas::Image headless;
+    ASSERT_TRUE(verglas::readImage((headlessFolder + "/headless.png").c_str(), headless));
+    // The driver draws a window's framebuffer upside down against a
+    // framebuffer object's, which moves a texture lookup's derivatives by a
+    // hair: a few pixels along the texture's dark lines may differ by some
+    // steps (13 here), never a shade of a face. 0.1 % of the pixels may.
+    verglas::ImageTolerance tolerance;
+    tolerance.maxDifferentPixels = width * height / 1000;
+    const verglas::ImageComparison comparison = verglas::compareImages(headless, fromWindow, tolerance);
+    EXPECT_TRUE(comparison.passed) << "largest difference " << comparison.maxDelta << " at " << comparison.worstX << ", " << comparison.worstY << ", " << comparison.differentPixels << " pixels; mean " << comparison.meanDelta;
+}

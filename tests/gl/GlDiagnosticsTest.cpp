@@ -4,6 +4,7 @@
 
 #include <verglas/gl/GlErrors.h>
 #include <verglas/gl/Screenshot.h>
+#include <verglas/image/ImageFile.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -256,6 +257,33 @@ TEST_F(Screenshot, SavesTheFrontBufferUnskewedAndReadableByAnIndependentDecoder)
     GLint readBuffer = 0;
     glGetIntegerv(GL_READ_BUFFER, &readBuffer);
     EXPECT_EQ(readBuffer, GL_FRONT) << "the front buffer stays selected for reading";
+}
+
+TEST_F(Screenshot, ANameEndingInPngGivesAPngOfTheSamePicture)
+{
+    for (const char* name : {"shot.png", "SHOT.PNG"}) {
+        const std::string png = dir.file(name);
+        ASSERT_TRUE(saveScreenshot(png.c_str(), width, height));
+        verglas::Image picture;
+        std::string error;
+        ASSERT_TRUE(verglas::readImage(png.c_str(), picture, &error)) << error;
+        ASSERT_EQ(picture.width(), width);
+        ASSERT_EQ(picture.height(), height);
+        ASSERT_EQ(picture.channels(), 3);
+        // Row 0 of the Image is the top of the picture.
+        auto pixel = [&](int x, int y) {
+            const uint8_t* p = picture.row(y) + 3 * x;
+            return Rgb{p[0], p[1], p[2]};
+        };
+        EXPECT_TRUE(pixel(0, 0) == upperLeft);
+        EXPECT_TRUE(pixel(250, 0) == upperRight);
+        EXPECT_TRUE(pixel(249, 199) == lowerLeft);
+        EXPECT_TRUE(pixel(500, 199) == lowerRight);
+    }
+    // The TGA of the same picture holds the same pixels.
+    const std::string tga = dir.file("shot.tga");
+    ASSERT_TRUE(saveScreenshot(tga.c_str(), width, height));
+    expectPicture(tga);
 }
 
 TEST_F(Screenshot, SavesAFramebufferObjectsAttachmentAndLeavesItSelected)

@@ -23,6 +23,11 @@ const char* getGlErrorString();
 // value, including 0 (the query itself failed).
 const char* getFramebufferStatusString();
 
+// The name of a framebuffer status as above (null for
+// GL_FRAMEBUFFER_COMPLETE, "UNKNOWN ERROR" for 0 and unknown values); makes
+// no GL call.
+const char* framebufferStatusName(GLenum status);
+
 // When an error is pending, reads it and prints "<label> - OpenGL error:
 // <name>" on standard output; otherwise prints nothing.
 void printGlError(const char* label);

@@ -8,11 +8,14 @@
 namespace verglas {
 
 // Saves the lower-left width x height pixels of the front buffer as an RGB
-// TGA file (TgaWriter), rows unskewed whatever the width. The front buffer
+// picture file, rows unskewed whatever the width: a PNG (writePng,
+// verglas/image/ImageFile.h) when the name ends in ".png" (in any case), a
+// TGA file (TgaWriter) otherwise. The pixels come through readColorBuffer
+// (verglas/gl/ReadPixels.h), the framework's one read-back path. The front buffer
 // stays selected for reading (glReadBuffer) afterwards; the caller's pixel
 // pack state (alignment, row length, skips, pack buffer) is restored.
-// Returns false when the size is not positive, too large to allocate, the
-// file name is null, there is no GL context yet, or the file cannot be
+// Returns false when the size is not positive, beyond the image limits
+// (ImageLimits: 65535 a side) or too large to allocate, the file name is null, there is no GL context yet, or the file cannot be
 // written (an existing file is then left as it was).
 //
 // A size larger than the framebuffer is saved at that size: the GL reads
