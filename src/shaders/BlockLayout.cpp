@@ -116,15 +116,20 @@ std::size_t outerArrayEnd(const std::string& name)
 }
 
 // Every element of a storage-block member's outermost array, by its own
-// name, as a uniform block lists them.
-void appendStorageMember(std::vector<BlockMember>& members, const BlockMember& member)
+// name, as a uniform block lists them. `blockPrefix` ("Items.") comes first
+// in every name of a block with an instance name.
+void appendStorageMember(std::vector<BlockMember>& members, const BlockMember& member,
+                         const std::string& blockPrefix)
 {
-    const std::size_t end = outerArrayEnd(member.name);
+    const std::size_t skip =
+        member.name.compare(0, blockPrefix.size(), blockPrefix) == 0 ? blockPrefix.size() : 0;
+    std::size_t end = outerArrayEnd(member.name.substr(skip));
     if (end == std::string::npos || member.topLevelArraySize <= 1) {
         members.push_back(member);
         return;
     }
-    const std::size_t open = member.name.find('[');
+    end += skip;
+    const std::size_t open = member.name.find('[', skip);
     for (GLint i = 0; i < member.topLevelArraySize; ++i) {
         BlockMember element = member;
         element.name = member.name.substr(0, open) + "[" + std::to_string(i) + "]" + member.name.substr(end);
@@ -291,7 +296,7 @@ std::vector<BlockLayout> getShaderStorageBlockLayouts(GLuint program)
             m.rowMajor = p[5] != 0;
             m.topLevelArraySize = p[6];
             m.topLevelArrayStride = p[7];
-            appendStorageMember(members, m);
+            appendStorageMember(members, m, block.baseName() + ".");
         }
         block.members = std::move(members);
         sortByOffset(block.members);

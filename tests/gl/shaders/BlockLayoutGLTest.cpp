@@ -398,8 +398,71 @@ TEST_F(StructLayoutTest, ANestedStructCheckedAtItsPrefix)
               std::vector<std::string>{"`shade`: no such struct in uniform block Material"});
 }
 
-TEST(StorageBlockTest, LaidOutUnderStd430AndFilledByName)
+// A storage block: std430 numbers, the outer array of structs listed element
+// by element, the runtime-sized array grown in the image.
+class StorageBlockTest : public GlTest {};
+
+TEST_F(StorageBlockTest, LaidOutUnderStd430AndFilledByName)
 {
+    if (!hasShaderStorageBlocks())
+        GTEST_SKIP() << "the context has no shader storage blocks";
+    const std::string declarations = R"(
+struct Item { vec3 p; float w; };
+layout(std430, binding = 3) buffer Items {
+    float scale;
+    vec2 pair;
+    Item fixedItems[2];
+    float weights[3];
+    Item items[];
+} store;
+)";
+    ShaderProgram program;
+    std::string log;
+    ASSERT_TRUE(buildReadbackProgram(program,
+                                     readbackVertexShader("430 core", declarations,
+                                                          {"floatBitsToUint(store.scale)", "floatBitsToUint(store.pair.y)",
+                                                           "floatBitsToUint(store.fixedItems[1].p.z)",
+                                                           "floatBitsToUint(store.weights[2])",
+                                                           "floatBitsToUint(store.items[2].w)",
+                                                           "uint(store.items.length())"}),
+                                     &log))
+        << log;
+    const std::optional<BlockLayout> block = findBlockLayout(program.getProgram(), "Items");
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->kind, BlockKind::shaderStorageBlock);
+    EXPECT_EQ(block->binding, 3);
+    EXPECT_STREQ(block->layoutName(), "std430");
+    const BlockMember* weights = block->member("Items.weights[0]");
+    ASSERT_NE(weights, nullptr);
+    EXPECT_EQ(weights->arrayStride, 4); // std430 packs scalar arrays
+    ASSERT_NE(block->member("Items.fixedItems[1].p"), nullptr);
+    EXPECT_EQ(block->member("Items.fixedItems[1].p")->offset, block->member("Items.fixedItems[0].p")->offset + 16);
+    EXPECT_EQ(block->member("Items.items[0].p")->topLevelArraySize, 0);
+    EXPECT_TRUE(blockLayoutWarnings(*block).empty());
+
+    BlockImage image(*block, 3);
+    EXPECT_EQ(image.size(), static_cast<std::size_t>(block->dataSize) + 2 * 16);
+    EXPECT_TRUE(image.set("scale", 1.5f)) << image.error();
+    EXPECT_TRUE(image.set("Items.pair", Vec2(2, 3))) << image.error();
+    EXPECT_TRUE(image.set("fixedItems[1].p", Vec3(4, 5, 6))) << image.error();
+    EXPECT_TRUE(image.set("weights[2]", 7.0f)) << image.error();
+    EXPECT_TRUE(image.set("items[2].w", 8.0f)) << image.error();
+    EXPECT_FALSE(image.set("items[3].w", 9.0f));
+    EXPECT_EQ(image.error(), "`items[3].w`: lies beyond the image's " + std::to_string(image.size()) + " bytes");
+    EXPECT_FALSE(image.set("fixedItems[2].p", Vec3(1, 1, 1)));
+    EXPECT_EQ(image.error(), "`fixedItems[2].p`: index 2 is out of range: `Items.fixedItems` has 2 elements");
+
+    BufferObject buffer;
+    ASSERT_TRUE(image.upload(buffer));
+    program.bind();
+    const std::vector<std::uint32_t> words = captureWords(6);
+    program.unbind();
+    EXPECT_EQ(f(words[0]), 1.5f);
+    EXPECT_EQ(f(words[1]), 3.0f);
+    EXPECT_EQ(f(words[2]), 6.0f);
+    EXPECT_EQ(f(words[3]), 7.0f);
+    EXPECT_EQ(f(words[4]), 8.0f);
+    EXPECT_EQ(words[5], 3u);
 }
 
 } // namespace
