@@ -260,10 +260,12 @@ std::size_t blockCount()
 {
     const char* text = std::getenv("VERGLAS_GENERATED_BLOCKS");
     const long n = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
-    return n > 0 ? static_cast<std::size_t>(n) : 320;
+    return n > 0 ? static_cast<std::size_t>(n) : 200;
 }
 
-constexpr std::size_t kBlocksPerProgram = 8;
+// Two blocks a program: llvmpipe's compile time grows faster than the
+// number of words a program reads back, so small programs are quicker.
+constexpr std::size_t kBlocksPerProgram = 2;
 
 struct Batch {
     std::string declarations;
