@@ -195,7 +195,15 @@ struct Checker {
         bool countsMatch = cpp.size() == glsl.dimensions.size();
         for (std::size_t i = 0; countsMatch && i < cpp.size(); ++i) {
             const bool runtime = glsl.kinds[i] == DimensionKind::array && glsl.dimensions[i].count == 0;
-            countsMatch = runtime || cpp[i].count == glsl.dimensions[i].count;
+            // A matrix's columns padded up to its stride: a float[3][4] for
+            // a mat3 whose columns lie 16 bytes apart. (A vec3 array is not
+            // a vec4 array, whatever its stride.)
+            const bool padded = glsl.kinds[i] == DimensionKind::component && i > 0 &&
+                                glsl.kinds[i - 1] == DimensionKind::matrix &&
+                                cpp[i].count > glsl.dimensions[i].count &&
+                                cpp[i - 1].stride == glsl.dimensions[i - 1].stride &&
+                                cpp[i].count * cpp[i].stride <= cpp[i - 1].stride;
+            countsMatch = runtime || padded || cpp[i].count == glsl.dimensions[i].count;
         }
         if (!scalarsMatch(field.shape.scalar, t.scalar) || !countsMatch) {
             messages.push_back(name + ": C++ " + field.shape.typeName + ", GLSL " + glslTypeName(m));

@@ -32,8 +32,10 @@
 //    with a description of that struct and a `prefix` ("light",
 //    "lights[0]"), offsets then counting from the prefix's start.
 //  - Shapes are compared, not type names: float[3] matches a vec3 as Vec3
-//    does, float[4][4] a mat4 (in either order); Mat3 and Mat4 are stored row
-//    by row, so they match row_major matrices only. A GLSL bool is 4 bytes:
+//    does, float[4][4] a mat4 (in either order), float[3][4] a mat3 whose
+//    columns lie 16 bytes apart (components padded up to the stride, as an
+//    emitted header has them); Mat3 and Mat4 are stored row by row, so they
+//    match row_major matrices only. A GLSL bool is 4 bytes:
 //    std::int32_t or std::uint32_t match it, a C++ bool does not.
 //  - Messages name the field in backticks and give both numbers, C++ first:
 //    "`color`: C++ offset 12, GLSL 16 (a vec3 is aligned to 16 under std140)".

@@ -14,7 +14,9 @@
 #include <verglas/shaders/BlockHeader.h>
 #include <verglas/shaders/BlockImage.h>
 #include <verglas/shaders/BlockLayout.h>
+#include <verglas/shaders/StructLayout.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -374,6 +376,90 @@ TEST_F(GeneratedBlockTest, EmittedHeadersCompileWithEveryAssertHolding)
         const int status = std::system(command.c_str());
         const std::string output = readFile(errors);
         EXPECT_EQ(status, 0) << output.substr(0, 4000);
+    }
+}
+
+// The description of the struct an emitted header holds for `block`: one
+// field per member the GL lists, shaped as the header declares it (a
+// vector as its components, a matrix as its columns or rows padded to the
+// matrix stride, an array at the driver's stride).
+StructDescription describeAsTheHeaderDoes(const BlockLayout& block)
+{
+    StructDescription d{block.baseName(), static_cast<std::size_t>(block.dataSize), {}};
+    const std::string prefix = block.baseName() + ".";
+    for (const BlockMember& m : block.members) {
+        StructField f;
+        f.name = m.name.compare(0, prefix.size(), prefix) == 0 ? m.name.substr(prefix.size()) : m.name;
+        if (m.isArray())
+            f.name.resize(f.name.size() - 3);
+        f.offset = static_cast<std::size_t>(m.offset);
+        f.size = m.byteSize();
+        const GlslTypeInfo t = m.info();
+        f.shape.scalar = t.scalar == GlslScalar::floatType ? FieldShape::Scalar::floatType
+                         : t.scalar == GlslScalar::intType ? FieldShape::Scalar::int32Type
+                                                           : FieldShape::Scalar::uint32Type;
+        f.shape.typeName = "generated";
+        if (m.isArray())
+            f.shape.dimensions.push_back({static_cast<std::size_t>(std::max(m.arraySize, 1)),
+                                          static_cast<std::size_t>(m.arrayStride)});
+        if (t.isMatrix()) {
+            const std::size_t stride = static_cast<std::size_t>(m.matrixStride);
+            f.shape.dimensions.push_back({static_cast<std::size_t>(m.rowMajor ? t.rows : t.columns), stride});
+            f.shape.dimensions.push_back({stride / 4, 4});
+        } else if (t.rows > 1) {
+            f.shape.dimensions.push_back({static_cast<std::size_t>(t.rows), 4});
+        }
+        d.fields.push_back(std::move(f));
+    }
+    return d;
+}
+
+TEST_F(GeneratedBlockTest, EveryOneFieldMutationOfAMatchingStructIsReported)
+{
+    const std::size_t total = blockCount();
+    for (std::size_t first = 0; first < total; first += kBlocksPerProgram) {
+        const Batch batch = makeBatch(first, std::min(kBlocksPerProgram, total - first));
+        std::vector<std::string> expressions;
+        for (const Word& w : batch.words)
+            expressions.push_back(w.expression);
+        ShaderProgram program;
+        std::string log;
+        ASSERT_TRUE(buildReadbackProgram(program, readbackVertexShader("430 core", batch.declarations, expressions),
+                                         &log))
+            << log;
+        for (const BlockLayout& block : getBlockLayouts(program.getProgram())) {
+            const StructDescription matching = describeAsTheHeaderDoes(block);
+            ASSERT_EQ(checkStructLayout(matching, block), std::vector<std::string>{}) << batch.declarations;
+            for (std::size_t i = 0; i < matching.fields.size(); ++i) {
+                const std::string field = "`" + matching.fields[i].name + "`";
+                auto reported = [&](const StructDescription& mutated) {
+                    const std::vector<std::string> messages = checkStructLayout(mutated, block);
+                    return std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
+                        return m.compare(0, field.size(), field) == 0;
+                    });
+                };
+                StructDescription removed = matching;
+                removed.fields.erase(removed.fields.begin() + static_cast<std::ptrdiff_t>(i));
+                ASSERT_TRUE(reported(removed)) << field << " removed from " << block.name;
+
+                // Widened as a C++ type would be: one more innermost item,
+                // the strides around it growing with it.
+                StructDescription widened = matching;
+                FieldShape& shape = widened.fields[i].shape;
+                if (shape.dimensions.empty())
+                    shape.dimensions.push_back({2, 4});
+                else
+                    shape.dimensions.back().count += 1;
+                for (std::size_t d = shape.dimensions.size() - 1; d > 0; --d)
+                    shape.dimensions[d - 1].stride = shape.dimensions[d].count * shape.dimensions[d].stride;
+                widened.fields[i].size = shape.dimensions.front().count * shape.dimensions.front().stride;
+                ASSERT_TRUE(reported(widened)) << field << " widened in " << block.name;
+
+                StructDescription moved = matching;
+                moved.fields[i].offset += 4;
+                ASSERT_TRUE(reported(moved)) << field << " moved in " << block.name;
+            }
+        }
     }
 }
 
