@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 namespace verglas {
 
@@ -117,24 +118,29 @@ std::size_t outerArrayEnd(const std::string& name)
 
 // Every element of a storage-block member's outermost array, by its own
 // name, as a uniform block lists them. `blockPrefix` ("Items.") comes first
-// in every name of a block with an instance name.
+// in every name of a block with an instance name. The GL names element 0
+// only; Mesa lists every element of a block without an instance name
+// itself, so an element the driver listed is kept as it is and not made
+// twice.
 void appendStorageMember(std::vector<BlockMember>& members, const BlockMember& member,
-                         const std::string& blockPrefix)
+                         const std::string& blockPrefix, const std::set<std::string>& listed)
 {
     const std::size_t skip =
         member.name.compare(0, blockPrefix.size(), blockPrefix) == 0 ? blockPrefix.size() : 0;
     std::size_t end = outerArrayEnd(member.name.substr(skip));
-    if (end == std::string::npos || member.topLevelArraySize <= 1) {
+    const std::size_t open = member.name.find('[', skip);
+    if (end == std::string::npos || member.topLevelArraySize <= 1 ||
+        member.name.compare(open, end + skip - open, "[0]") != 0) {
         members.push_back(member);
         return;
     }
     end += skip;
-    const std::size_t open = member.name.find('[', skip);
     for (GLint i = 0; i < member.topLevelArraySize; ++i) {
         BlockMember element = member;
         element.name = member.name.substr(0, open) + "[" + std::to_string(i) + "]" + member.name.substr(end);
         element.offset = member.offset + i * member.topLevelArrayStride;
-        members.push_back(element);
+        if (i == 0 || listed.count(element.name) == 0)
+            members.push_back(element);
     }
 }
 
@@ -279,7 +285,8 @@ std::vector<BlockLayout> getShaderStorageBlockLayouts(GLuint program)
             glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, b, 1, &property,
                                    static_cast<GLsizei>(variables.size()), nullptr, variables.data());
         }
-        std::vector<BlockMember> members;
+        std::vector<BlockMember> raw;
+        std::set<std::string> listed;
         for (GLint v : variables) {
             const GLuint index = static_cast<GLuint>(v);
             const GLenum properties[] = {GL_TYPE, GL_ARRAY_SIZE, GL_OFFSET, GL_ARRAY_STRIDE, GL_MATRIX_STRIDE,
@@ -296,8 +303,12 @@ std::vector<BlockLayout> getShaderStorageBlockLayouts(GLuint program)
             m.rowMajor = p[5] != 0;
             m.topLevelArraySize = p[6];
             m.topLevelArrayStride = p[7];
-            appendStorageMember(members, m, block.baseName() + ".");
+            listed.insert(m.name);
+            raw.push_back(std::move(m));
         }
+        std::vector<BlockMember> members;
+        for (const BlockMember& m : raw)
+            appendStorageMember(members, m, block.baseName() + ".", listed);
         block.members = std::move(members);
         sortByOffset(block.members);
         blocks.push_back(std::move(block));
@@ -349,6 +360,13 @@ std::vector<std::string> blockLayoutWarnings(const BlockLayout& block)
 {
     std::vector<std::string> warnings;
     for (const BlockMember& m : block.members) {
+        // One warning for a member of an array of structs, at element 0.
+        const std::string base = m.baseName();
+        bool laterElement = false;
+        for (std::size_t open = base.find('['); open != std::string::npos; open = base.find('[', open + 1))
+            laterElement = laterElement || base.compare(open, 3, "[0]") != 0;
+        if (laterElement)
+            continue;
         const GlslTypeInfo t = m.info();
         if (!m.isArray() || t.isMatrix() || t.rows > 3 || t.scalar == GlslScalar::doubleType)
             continue;

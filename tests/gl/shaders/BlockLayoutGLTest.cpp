@@ -466,3 +466,31 @@ layout(std430, binding = 3) buffer Items {
 }
 
 } // namespace
+
+namespace {
+
+// Without an instance name Mesa lists every element of the outer array of
+// structs itself: each is there once, at its own offset.
+TEST_F(StorageBlockTest, OuterArrayElementsListedOnceWithoutAnInstanceName)
+{
+    if (!hasShaderStorageBlocks())
+        GTEST_SKIP() << "the context has no shader storage blocks";
+    ShaderProgram program;
+    std::string log;
+    ASSERT_TRUE(buildReadbackProgram(program,
+                                     readbackVertexShader("430 core",
+                                                          "struct Item { vec3 p; float w; };\n"
+                                                          "layout(std430) buffer Flat { float first; Item items[3]; };",
+                                                          {"floatBitsToUint(first + items[2].w)"}),
+                                     &log))
+        << log;
+    const std::optional<BlockLayout> block = findBlockLayout(program.getProgram(), "Flat");
+    ASSERT_TRUE(block);
+    std::vector<std::string> names;
+    for (const BlockMember& m : block->members)
+        names.push_back(m.name + "@" + std::to_string(m.offset));
+    EXPECT_EQ(names, (std::vector<std::string>{"first@0", "items[0].p@16", "items[0].w@28", "items[1].p@32",
+                                               "items[1].w@44", "items[2].p@48", "items[2].w@60"}));
+}
+
+} // namespace
