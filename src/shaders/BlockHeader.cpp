@@ -4,6 +4,7 @@
 #include <verglas/shaders/BlockHeader.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,6 +36,15 @@ bool isCppOnlyKeyword(const std::string& name)
 std::string cppName(const std::string& glslName)
 {
     return isCppOnlyKeyword(glslName) ? glslName + "_" : glslName;
+}
+
+// A type's name from a member's: "light" -> "Light"; "_x" -> "Struct_x",
+// so that no name starts with an underscore and a capital (reserved in C++).
+std::string capitalised(const std::string& name)
+{
+    if (name.empty() || name[0] == '_')
+        return "Struct" + name;
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))) + name.substr(1);
 }
 
 struct Segment {
@@ -269,10 +279,7 @@ void Emitter::finish(Node& node)
             f.offset = static_cast<std::size_t>(f.leaf->offset) - nodeStart;
             const BlockMember& m = *f.leaf;
             if (m.isArray() && static_cast<std::size_t>(m.arrayStride) > elementBytes(m))
-                f.elementType = unique(f.name.substr(0, 1) == "_" ? "Element" + f.name
-                                                                  : std::string(1, static_cast<char>(std::toupper(
-                                                                        static_cast<unsigned char>(f.name[0])))) +
-                                                                        f.name.substr(1) + "Element");
+                f.elementType = unique(capitalised(f.name) + "Element");
         } else {
             const std::string first = path + indexText(zeros);
             f.offset = start(first).value_or(nodeStart) - nodeStart;
@@ -285,9 +292,7 @@ void Emitter::finish(Node& node)
                         f.strides[d] = start(path + indexText(next)).value_or(0) - start(first).value_or(0);
                 }
             }
-            const std::string base = std::string(1, static_cast<char>(std::toupper(
-                                         static_cast<unsigned char>(f.name[0])))) + f.name.substr(1);
-            f.child->typeName = unique(f.name[0] == '_' ? "Struct" + f.name : base);
+            f.child->typeName = unique(capitalised(f.name));
             f.child->qualifiedName = node.qualifiedName + "::" + f.child->typeName;
             finish(*f.child);
             // An element of an array lies at the array's innermost stride.

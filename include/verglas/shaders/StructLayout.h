@@ -94,36 +94,36 @@ std::vector<std::string> checkStructLayout(const StructDescription& description,
 
 namespace detail {
 
-template <class T, class = void>
+// A type the table does not know is a struct of the caller's own.
+template <class T>
 struct FieldShapeOf {
     static FieldShape get() { return {FieldShape::Scalar::other, {}, false, "struct"}; }
 };
 
-template <class T>
-FieldShape scalarShape(FieldShape::Scalar scalar, const char* name)
+inline FieldShape scalarShape(FieldShape::Scalar scalar, const char* name)
 {
     return {scalar, {}, false, name};
 }
 
 template <>
 struct FieldShapeOf<float> {
-    static FieldShape get() { return scalarShape<float>(FieldShape::Scalar::floatType, "float"); }
+    static FieldShape get() { return scalarShape(FieldShape::Scalar::floatType, "float"); }
 };
 template <>
 struct FieldShapeOf<double> {
-    static FieldShape get() { return scalarShape<double>(FieldShape::Scalar::doubleType, "double"); }
+    static FieldShape get() { return scalarShape(FieldShape::Scalar::doubleType, "double"); }
 };
 template <>
 struct FieldShapeOf<std::int32_t> {
-    static FieldShape get() { return scalarShape<std::int32_t>(FieldShape::Scalar::int32Type, "int32_t"); }
+    static FieldShape get() { return scalarShape(FieldShape::Scalar::int32Type, "int32_t"); }
 };
 template <>
 struct FieldShapeOf<std::uint32_t> {
-    static FieldShape get() { return scalarShape<std::uint32_t>(FieldShape::Scalar::uint32Type, "uint32_t"); }
+    static FieldShape get() { return scalarShape(FieldShape::Scalar::uint32Type, "uint32_t"); }
 };
 template <>
 struct FieldShapeOf<bool> {
-    static FieldShape get() { return scalarShape<bool>(FieldShape::Scalar::cppBool, "bool"); }
+    static FieldShape get() { return scalarShape(FieldShape::Scalar::cppBool, "bool"); }
 };
 template <>
 struct FieldShapeOf<Vec2> {
