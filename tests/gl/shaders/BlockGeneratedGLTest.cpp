@@ -265,9 +265,10 @@ std::size_t blockCount()
     return n > 0 ? static_cast<std::size_t>(n) : 200;
 }
 
-// Two blocks a program: llvmpipe's compile time grows faster than the
-// number of words a program reads back, so small programs are quicker.
-constexpr std::size_t kBlocksPerProgram = 2;
+// Four blocks a program. Most of the time goes into llvmpipe's compile of
+// the read-back shader at its first draw, about in proportion to the words
+// it reads; a program of its own for each block costs more.
+constexpr std::size_t kBlocksPerProgram = 4;
 
 struct Batch {
     std::string declarations;
@@ -275,6 +276,18 @@ struct Batch {
     std::vector<Word> words;
     std::vector<Write> writes;
     std::vector<std::size_t> writesPerBlock;
+    std::vector<std::size_t> firstWords; // of each block
+
+    // A shader that reads one word of each block: enough to keep every
+    // block and, under std140 and std430, every member of it active, and
+    // much quicker to compile than reading every word.
+    std::string layoutShader() const
+    {
+        std::vector<std::string> expressions;
+        for (std::size_t first : firstWords)
+            expressions.push_back(words[first].expression);
+        return readbackVertexShader("430 core", declarations, expressions);
+    }
 };
 
 Batch makeBatch(std::size_t first, std::size_t count)
@@ -289,6 +302,7 @@ Batch makeBatch(std::size_t first, std::size_t count)
         generator.budget = 10;
         const std::string name = "G" + std::to_string(b);
         const std::size_t before = batch.writes.size();
+        batch.firstWords.push_back(batch.words.size());
         generator.generate(name, storage, batch.declarations, batch.words, batch.writes);
         batch.blockNames.push_back(name);
         batch.writesPerBlock.push_back(batch.writes.size() - before);
@@ -355,14 +369,9 @@ TEST_F(GeneratedBlockTest, EmittedHeadersCompileWithEveryAssertHolding)
         const std::size_t unitEnd = std::min(total, unitStart + kBlocksPerUnit);
         for (std::size_t first = unitStart; first < unitEnd; first += kBlocksPerProgram) {
             const Batch batch = makeBatch(first, std::min(kBlocksPerProgram, unitEnd - first));
-            std::vector<std::string> expressions;
-            for (const Word& w : batch.words)
-                expressions.push_back(w.expression);
             ShaderProgram program;
             std::string log;
-            ASSERT_TRUE(buildReadbackProgram(
-                program, readbackVertexShader("430 core", batch.declarations, expressions), &log))
-                << log;
+            ASSERT_TRUE(buildReadbackProgram(program, batch.layoutShader(), &log)) << log;
             const std::string header = "blocks" + std::to_string(first) + ".h";
             dir.write(header, emitBlockHeader(getBlockLayouts(program.getProgram()), "blocks " +
                                                   std::to_string(first), "b" + std::to_string(first)));
@@ -419,14 +428,9 @@ TEST_F(GeneratedBlockTest, EveryOneFieldMutationOfAMatchingStructIsReported)
     const std::size_t total = blockCount();
     for (std::size_t first = 0; first < total; first += kBlocksPerProgram) {
         const Batch batch = makeBatch(first, std::min(kBlocksPerProgram, total - first));
-        std::vector<std::string> expressions;
-        for (const Word& w : batch.words)
-            expressions.push_back(w.expression);
         ShaderProgram program;
         std::string log;
-        ASSERT_TRUE(buildReadbackProgram(program, readbackVertexShader("430 core", batch.declarations, expressions),
-                                         &log))
-            << log;
+        ASSERT_TRUE(buildReadbackProgram(program, batch.layoutShader(), &log)) << log;
         for (const BlockLayout& block : getBlockLayouts(program.getProgram())) {
             const StructDescription matching = describeAsTheHeaderDoes(block);
             ASSERT_EQ(checkStructLayout(matching, block), std::vector<std::string>{}) << batch.declarations;
