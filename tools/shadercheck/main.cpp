@@ -16,10 +16,10 @@
 
 namespace {
 
-const char* const usage = "Usage: shadercheck [--json] [--werror] [--layout] [--emit-header HEADER] FILE...\n";
+const char* const usage = "Usage: shadercheck [--json] [--werror] FILE...\n";
 
 const char* const help =
-    "Usage: shadercheck [--json] [--werror] [--layout] [--emit-header HEADER] FILE...\n"
+    "Usage: shadercheck [--json] [--werror] FILE...\n"
     "\n"
     "Builds each shader FILE on the machine's OpenGL driver, through a headless\n"
     "context (EGL surfaceless, or GLX on $DISPLAY; no window), and prints every\n"
