@@ -7,6 +7,7 @@
 // holding. The suite runs a few hundred blocks; VERGLAS_GENERATED_BLOCKS=N
 // runs N (several thousand for a thorough run).
 #include "BlockReadback.h"
+#include "CaseName.h"
 #include "ScratchDir.h"
 #include "ShaderTestSupport.h"
 
@@ -322,11 +323,28 @@ protected:
     }
 };
 
-TEST_F(GeneratedBlockTest, ValuesWrittenByNameAreReadBackByTheShader)
+// The read-back is the slow part: it runs in shards, each a test program of
+// its own, so that the suite's parallel runs share it out.
+constexpr std::size_t kShards = 4;
+
+struct Shard {
+    const char* name;
+    std::size_t index;
+};
+
+const Shard kShardCases[] = {{"shard0", 0}, {"shard1", 1}, {"shard2", 2}, {"shard3", 3}};
+
+class GeneratedBlockReadbackTest : public GeneratedBlockTest, public ::testing::WithParamInterface<Shard> {};
+
+TEST_P(GeneratedBlockReadbackTest, ValuesWrittenByNameAreReadBackByTheShader)
 {
     const std::size_t total = blockCount();
-    for (std::size_t first = 0; first < total; first += kBlocksPerProgram) {
-        const Batch batch = makeBatch(first, std::min(kBlocksPerProgram, total - first));
+    // Whole programs to a shard.
+    const std::size_t programs = (total + kBlocksPerProgram - 1) / kBlocksPerProgram;
+    const std::size_t begin = (programs * GetParam().index / kShards) * kBlocksPerProgram;
+    const std::size_t end = std::min(total, (programs * (GetParam().index + 1) / kShards) * kBlocksPerProgram);
+    for (std::size_t first = begin; first < end; first += kBlocksPerProgram) {
+        const Batch batch = makeBatch(first, std::min(kBlocksPerProgram, end - first));
         std::vector<std::string> expressions;
         for (const Word& w : batch.words)
             expressions.push_back(w.expression);
@@ -355,6 +373,8 @@ TEST_F(GeneratedBlockTest, ValuesWrittenByNameAreReadBackByTheShader)
                 << batch.declarations;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, GeneratedBlockReadbackTest, ::testing::ValuesIn(kShardCases), caseName<Shard>);
 
 TEST_F(GeneratedBlockTest, EmittedHeadersCompileWithEveryAssertHolding)
 {
