@@ -224,7 +224,7 @@ layout(std140) uniform Material {
 };
 )";
 
-struct Material {
+struct MaterialCpp {
     Vec2 uv;
     float gloss;
     float pad0;
@@ -244,7 +244,7 @@ struct Material {
     float pad2[3];
 };
 
-const StructDescription kMaterial = VERGLAS_STRUCT_LAYOUT(Material, VERGLAS_FIELD(uv), VERGLAS_FIELD(gloss),
+const StructDescription kMaterial = VERGLAS_STRUCT_LAYOUT(MaterialCpp, VERGLAS_FIELD(uv), VERGLAS_FIELD(gloss),
     VERGLAS_FIELD(color), VERGLAS_FIELD(alpha), VERGLAS_FIELD(tint), VERGLAS_FIELD(mode), VERGLAS_FIELD(flags),
     VERGLAS_FIELD(model), VERGLAS_FIELD(weights), VERGLAS_FIELD(light.color), VERGLAS_FIELD(light.intensity),
     VERGLAS_FIELD(lit));
@@ -491,6 +491,48 @@ TEST_F(StorageBlockTest, OuterArrayElementsListedOnceWithoutAnInstanceName)
         names.push_back(m.name + "@" + std::to_string(m.offset));
     EXPECT_EQ(names, (std::vector<std::string>{"first@0", "items[0].p@16", "items[0].w@28", "items[1].p@32",
                                                "items[1].w@44", "items[2].p@48", "items[2].w@60"}));
+}
+
+} // namespace
+
+namespace {
+
+// What the README shows: its block filled by name, its struct checked.
+TEST_F(StructLayoutTest, TheReadmeExamplesSayWhatTheyShow)
+{
+    ShaderProgram readme;
+    std::string log;
+    ASSERT_TRUE(buildReadbackProgram(
+        readme,
+        readbackVertexShader("330 core",
+                             "struct Light { vec3 color; float intensity; };\n"
+                             "layout(std140) uniform Lights { vec3 ambient; Light lights[2]; float weights[3]; "
+                             "layout(row_major) mat4 model; };\n"
+                             "layout(std140) uniform Material { vec2 uv; float gloss; vec3 color; };\n",
+                             {"floatBitsToUint(ambient.x + lights[1].color.x + weights[2] + model[3][2])",
+                              "floatBitsToUint(uv.x + gloss + color.x)"}),
+        &log))
+        << log;
+    BlockImage lights(*findBlockLayout(readme.getProgram(), "Lights"));
+    EXPECT_TRUE(lights.set("ambient", Vec3(0.1f, 0.1f, 0.1f)));
+    EXPECT_TRUE(lights.set("lights[1].color", Vec3(1, 0.5f, 0)));
+    EXPECT_TRUE(lights.set("weights[2]", 0.25f));
+    EXPECT_TRUE(lights.set("model", Mat4::translate(Vec3(0, 0, -5))));
+    EXPECT_FALSE(lights.set("lights[2].color", Vec3(1, 1, 1)));
+    EXPECT_EQ(lights.error(), "`lights[2].color`: index 2 is out of range: `lights` has 2 elements");
+    EXPECT_FALSE(lights.set("ambient", Vec4(1, 1, 1, 1)));
+    EXPECT_EQ(lights.error(), "`ambient`: a vec3 member, given a Vec4");
+
+    struct Material {
+        Vec2 uv;
+        float gloss;
+        Vec3 color;
+    };
+    EXPECT_EQ(checkStructLayout(
+                  VERGLAS_STRUCT_LAYOUT(Material, VERGLAS_FIELD(uv), VERGLAS_FIELD(gloss), VERGLAS_FIELD(color)),
+                  *findBlockLayout(readme.getProgram(), "Material")),
+              (std::vector<std::string>{"`color`: C++ offset 12, GLSL 16 (a vec3 is aligned to 16 under std140)",
+                                        "sizeof(Material): C++ 24, GLSL data size 32"}));
 }
 
 } // namespace
