@@ -105,6 +105,7 @@ struct Node {
     std::string path;          // the GL path of its element 0 ("" for the block)
     std::vector<Field> fields;
     std::size_t size = 0;
+    std::size_t alignment = 4;
 };
 
 const char* scalarType(GlslScalar scalar)
@@ -302,10 +303,15 @@ void Emitter::finish(Node& node)
     }
     std::stable_sort(node.fields.begin(), node.fields.end(),
                      [](const Field& a, const Field& b) { return a.offset < b.offset; });
+    // C++ rounds a struct's size up to its alignment (8 with a double in
+    // it), so the size kept is the rounded one: the member after it then
+    // gets the padding that is left.
     std::size_t end = 0;
-    for (const Field& f : node.fields)
+    for (const Field& f : node.fields) {
         end = std::max(end, f.offset + fieldBytes(f));
-    node.size = end;
+        node.alignment = std::max(node.alignment, f.child ? f.child->alignment : f.leaf->info().scalarSize());
+    }
+    node.size = (end + node.alignment - 1) / node.alignment * node.alignment;
 }
 
 void Emitter::writeStruct(const Node& node, const std::string& indent, std::string& out)
@@ -370,16 +376,31 @@ std::string Emitter::emit()
     for (const BlockMember& m : layout.members)
         insert(m);
     finish(root);
-    root.size = std::max(root.size, static_cast<std::size_t>(std::max(layout.dataSize, 0)));
+    const std::size_t dataSize = static_cast<std::size_t>(std::max(layout.dataSize, 0));
+    // Mesa's data size ends with the last member, rounded up to 16: when the
+    // block ends with an array of structs whose elements carry more padding
+    // than that, the struct (whose last element has all of it, as C++ lays
+    // arrays out) is longer than the data size.
+    const bool longer = root.size > dataSize;
+    root.size = std::max(root.size, dataSize);
 
     std::string out = "// " + std::string(layout.keyword()) + " block " + layout.name + ": " +
                       std::to_string(layout.dataSize) + " bytes, binding " + std::to_string(layout.binding) +
                       " (" + layout.layoutName() + ")\n";
     for (const std::string& w : blockLayoutWarnings(layout))
         out += "// warning: " + w + "\n";
+    if (longer)
+        out += "// The struct is " + std::to_string(root.size) + " bytes: its last array element keeps the padding at\n"
+               "// its end, which the driver's data size (" + std::to_string(dataSize) +
+               ") leaves out; the block reads the first " + std::to_string(dataSize) + ".\n";
     writeStruct(root, "", out);
-    asserts.push_back("static_assert(sizeof(" + root.typeName + ") == " + std::to_string(layout.dataSize) +
-                      ", \"data size of " + layout.name + "\");");
+    if (longer)
+        asserts.push_back("static_assert(sizeof(" + root.typeName + ") == " + std::to_string(root.size) +
+                          " && sizeof(" + root.typeName + ") >= " + std::to_string(dataSize) + ", \"data size of " +
+                          layout.name + "\");");
+    else
+        asserts.push_back("static_assert(sizeof(" + root.typeName + ") == " + std::to_string(dataSize) +
+                          ", \"data size of " + layout.name + "\");");
     // Every member the GL lists, by its GL name.
     for (const BlockMember& m : layout.members) {
         std::vector<Segment> segments = parseName(stripBlockPrefix(m.name));

@@ -16,7 +16,12 @@
 //    its padding, so weights[i].value is element i;
 //  - a static_assert on every member's offset (relative in each struct, and
 //    absolute for every member the GL lists, by its GL name) and on the size
-//    of every struct, the block's being the driver's data size;
+//    of every struct, the block's being the driver's data size (measured on
+//    Mesa: the data size is the end of the last member rounded up to 16, so
+//    when a block ends with an array of structs whose elements end in more
+//    padding than that rounding covers, the last element's is left out; the
+//    struct then keeps it, a comment says so, and the assert is on both
+//    sizes);
 //  - the warnings of blockLayoutWarnings() as comments above the struct.
 // Types: float, std::int32_t, std::uint32_t, double; a bool is a
 // std::uint32_t (0 or 1); a vector an array of its components; a matrix an

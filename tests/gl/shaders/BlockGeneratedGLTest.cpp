@@ -1,5 +1,6 @@
 // Generated blocks: a seeded generator of block declarations (every scalar,
-// vector and matrix shape, arrays, nested structs, arrays of structs,
+// vector and matrix shape, double ones too, arrays, arrays of arrays,
+// nested structs, arrays of structs,
 // row_major and column_major, uniform blocks under std140 and storage blocks
 // under std430). For each block the values written by name into a
 // BlockImage are read back by a shader on the real driver, and the header
@@ -50,6 +51,11 @@ const LeafType kLeafTypes[] = {
     {"mat2x4", GlslScalar::floatType, 2, 4}, {"mat3x2", GlslScalar::floatType, 3, 2},
     {"mat3x4", GlslScalar::floatType, 3, 4}, {"mat4x2", GlslScalar::floatType, 4, 2},
     {"mat4x3", GlslScalar::floatType, 4, 3},
+    {"double", GlslScalar::doubleType, 1, 1}, {"dvec2", GlslScalar::doubleType, 1, 2},
+    {"dvec3", GlslScalar::doubleType, 1, 3}, {"dvec4", GlslScalar::doubleType, 1, 4},
+    {"dmat2", GlslScalar::doubleType, 2, 2}, {"dmat3", GlslScalar::doubleType, 3, 3},
+    {"dmat4", GlslScalar::doubleType, 4, 4}, {"dmat2x3", GlslScalar::doubleType, 2, 3},
+    {"dmat3x2", GlslScalar::doubleType, 3, 2}, {"dmat4x3", GlslScalar::doubleType, 4, 3},
 };
 
 // Member names, some of them what the header derives type and padding
@@ -74,7 +80,7 @@ struct Write {
 struct StructType {
     std::string name;
     std::vector<std::pair<std::string, int>> members; // name, type (>= 0 leaf, < 0: struct -1 - index)
-    std::vector<int> arrays;                          // 0: no array
+    std::vector<std::vector<int>> arrays;             // the dimensions, none: no array
     std::vector<std::string> qualifiers;
 };
 
@@ -128,7 +134,13 @@ private:
     {
         return type >= 0 ? kLeafTypes[type].name : structs[static_cast<std::size_t>(-1 - type)].name;
     }
-    static std::string arrayText(int n) { return n > 0 ? "[" + std::to_string(n) + "]" : ""; }
+    static std::string arrayText(const std::vector<int>& dims)
+    {
+        std::string text;
+        for (int n : dims)
+            text += "[" + std::to_string(n) + "]";
+        return text;
+    }
 
     StructType makeStruct(int depth)
     {
@@ -147,7 +159,12 @@ private:
                 structs.push_back(inner);
                 type = -static_cast<int>(structs.size());
             }
-            const int array = next(3) == 0 ? static_cast<int>(1 + next(3)) : 0;
+            // An array now and then, an array of arrays more rarely.
+            std::vector<int> array;
+            if (next(3) == 0)
+                array.push_back(static_cast<int>(1 + next(3)));
+            if (!array.empty() && next(4) == 0)
+                array.push_back(static_cast<int>(1 + next(3)));
             std::string qualifier;
             // Only a block's own members take a layout qualifier.
             if (depth == 0 && type >= 0 && kLeafTypes[type].columns > 1 && next(2) == 0)
@@ -161,12 +178,13 @@ private:
     }
 
     // Every leaf element under `name` (the GL's name) / `expression` (GLSL).
-    void leaves(int type, int array, const std::string& name, const std::string& expression,
+    void leaves(int type, const std::vector<int>& array, const std::string& name, const std::string& expression,
                 std::vector<Word>& words, std::vector<Write>& writes)
     {
-        if (array > 0) {
-            for (int k = 0; k < array; ++k)
-                leaves(type, 0, name + "[" + std::to_string(k) + "]", expression + "[" + std::to_string(k) + "]",
+        if (!array.empty()) {
+            const std::vector<int> inner(array.begin() + 1, array.end());
+            for (int k = 0; k < array.front(); ++k)
+                leaves(type, inner, name + "[" + std::to_string(k) + "]", expression + "[" + std::to_string(k) + "]",
                        words, writes);
             return;
         }
@@ -202,6 +220,17 @@ private:
                     value = next(2);
                     e = "uint(" + e + ")";
                     break;
+                case GlslScalar::doubleType: {
+                    // Two words, the low one first.
+                    const double v = static_cast<double>(static_cast<int>(next(20001)) - 10000) / 64.0;
+                    std::uint32_t halves[2];
+                    std::memcpy(halves, &v, 8);
+                    w.components.push_back(halves[0]);
+                    words.push_back({"unpackDouble2x32(" + e + ").x", halves[0]});
+                    value = halves[1];
+                    e = "unpackDouble2x32(" + e + ").y";
+                    break;
+                }
                 default:
                     value = static_cast<std::uint32_t>(random());
                     break;
@@ -253,6 +282,11 @@ bool writeValue(BlockImage& image, const Write& w)
     }
     if (t.scalar == GlslScalar::uintType)
         return n == 1 ? image.set(w.name, w.components[0]) : image.setUInts(w.name, w.components.data(), n);
+    if (t.scalar == GlslScalar::doubleType) {
+        std::vector<double> doubles(n / 2);
+        std::memcpy(doubles.data(), w.components.data(), n * 4);
+        return n == 2 ? image.set(w.name, doubles[0]) : image.setDoubles(w.name, doubles.data(), n / 2);
+    }
     std::unique_ptr<bool[]> bools(new bool[n]);
     for (std::size_t i = 0; i < n; ++i)
         bools[i] = w.components[i] != 0;
@@ -424,9 +458,11 @@ StructDescription describeAsTheHeaderDoes(const BlockLayout& block)
         f.offset = static_cast<std::size_t>(m.offset);
         f.size = m.byteSize();
         const GlslTypeInfo t = m.info();
-        f.shape.scalar = t.scalar == GlslScalar::floatType ? FieldShape::Scalar::floatType
-                         : t.scalar == GlslScalar::intType ? FieldShape::Scalar::int32Type
-                                                           : FieldShape::Scalar::uint32Type;
+        f.shape.scalar = t.scalar == GlslScalar::floatType    ? FieldShape::Scalar::floatType
+                         : t.scalar == GlslScalar::intType    ? FieldShape::Scalar::int32Type
+                         : t.scalar == GlslScalar::doubleType ? FieldShape::Scalar::doubleType
+                                                              : FieldShape::Scalar::uint32Type;
+        const std::size_t scalar = t.scalarSize();
         f.shape.typeName = "generated";
         if (m.isArray())
             f.shape.dimensions.push_back({static_cast<std::size_t>(std::max(m.arraySize, 1)),
@@ -434,9 +470,9 @@ StructDescription describeAsTheHeaderDoes(const BlockLayout& block)
         if (t.isMatrix()) {
             const std::size_t stride = static_cast<std::size_t>(m.matrixStride);
             f.shape.dimensions.push_back({static_cast<std::size_t>(m.rowMajor ? t.rows : t.columns), stride});
-            f.shape.dimensions.push_back({stride / 4, 4});
+            f.shape.dimensions.push_back({stride / scalar, scalar});
         } else if (t.rows > 1) {
-            f.shape.dimensions.push_back({static_cast<std::size_t>(t.rows), 4});
+            f.shape.dimensions.push_back({static_cast<std::size_t>(t.rows), scalar});
         }
         d.fields.push_back(std::move(f));
     }
