@@ -161,6 +161,8 @@ class Emitter {
 public:
     Emitter(const BlockLayout& block, std::set<std::string>& used) : layout(block), names(used) {}
 
+    // The tree of structs and the block struct's size.
+    std::size_t build();
     std::string emit();
 
 private:
@@ -365,7 +367,7 @@ void Emitter::writeStruct(const Node& node, const std::string& indent, std::stri
     out += indent + "};\n";
 }
 
-std::string Emitter::emit()
+std::size_t Emitter::build()
 {
     for (const BlockMember& m : layout.members) {
         for (const Segment& s : parseName(stripBlockPrefix(m.name)))
@@ -376,6 +378,12 @@ std::string Emitter::emit()
     for (const BlockMember& m : layout.members)
         insert(m);
     finish(root);
+    return std::max(root.size, static_cast<std::size_t>(std::max(layout.dataSize, 0)));
+}
+
+std::string Emitter::emit()
+{
+    build();
     const std::size_t dataSize = static_cast<std::size_t>(std::max(layout.dataSize, 0));
     // Mesa's data size ends with the last member, rounded up to 16: when the
     // block ends with an array of structs whose elements carry more padding
@@ -421,6 +429,12 @@ std::string Emitter::emit()
 }
 
 } // namespace
+
+std::size_t emittedStructSize(const BlockLayout& block)
+{
+    std::set<std::string> names;
+    return Emitter(block, names).build();
+}
 
 std::string emitBlockHeader(const std::vector<BlockLayout>& blocks, const std::string& title,
                             const std::string& namespaceName)

@@ -1,6 +1,8 @@
 // A C++ struct's description held against a block's layout from the driver.
 #include <verglas/shaders/StructLayout.h>
 
+#include <verglas/shaders/BlockHeader.h>
+
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -278,7 +280,9 @@ struct Checker {
 
         const std::string sizeName = "sizeof(" + description.name + ")";
         if (prefix.empty()) {
-            if (description.size != static_cast<std::size_t>(block.dataSize))
+            // The emitted header's size is right too where it is longer.
+            if (description.size != static_cast<std::size_t>(block.dataSize) &&
+                description.size != emittedStructSize(block))
                 messages.push_back(sizeName + ": C++ " + std::to_string(description.size) + ", GLSL data size " +
                                    std::to_string(block.dataSize));
             return;

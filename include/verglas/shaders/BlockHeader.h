@@ -47,5 +47,9 @@ namespace verglas {
 std::string emitBlockHeader(const std::vector<BlockLayout>& blocks, const std::string& title,
                             const std::string& namespaceName = std::string());
 
+// sizeof the struct emitBlockHeader() writes for `block`: its data size, or
+// more where the data size leaves the last element's padding out (above).
+std::size_t emittedStructSize(const BlockLayout& block);
+
 } // namespace verglas
 #pragma GCC visibility pop

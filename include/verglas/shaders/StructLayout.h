@@ -41,7 +41,8 @@
 //    "`color`: C++ offset 12, GLSL 16 (a vec3 is aligned to 16 under std140)".
 //    Members of the block that no field describes are reported as missing,
 //    fields that name no member as unknown, and sizeof against the block's
-//    data size (against the element stride with a prefix into an array).
+//    data size (against the element stride with a prefix into an array;
+//    the size of the emitted header's struct passes too, see BlockHeader.h).
 
 #include <verglas/math/Mat3.h>
 #include <verglas/math/Mat4.h>

@@ -536,3 +536,43 @@ TEST_F(StructLayoutTest, TheReadmeExamplesSayWhatTheyShow)
 }
 
 } // namespace
+
+namespace {
+
+// Measured on Mesa: the data size ends with the last member, rounded up to
+// 16, so it leaves out padding at the end of the last struct element that
+// the struct's stride has. The emitted struct keeps it, and a C++ struct of
+// either size passes the check.
+TEST_F(StructLayoutTest, ABlockEndingInAStructArrayMayBeLongerThanItsDataSize)
+{
+    if (!GLEW_VERSION_4_0)
+        GTEST_SKIP() << "doubles need GL 4.0";
+    ShaderProgram tail;
+    std::string log;
+    ASSERT_TRUE(buildReadbackProgram(tail,
+                                     readbackVertexShader("400 core",
+                                                          "struct T { dvec4 a; float b; };\n"
+                                                          "layout(std140) uniform Tail { T t[2]; };\n",
+                                                          {"floatBitsToUint(t[1].b)"}),
+                                     &log))
+        << log;
+    const BlockLayout block = *findBlockLayout(tail.getProgram(), "Tail");
+    ASSERT_EQ(block.member("t[1].b")->offset, 96);
+    EXPECT_EQ(block.dataSize, 112); // 100 rounded up to 16, not 2 x 64
+    EXPECT_EQ(emittedStructSize(block), 128u);
+    const std::string header = emitBlockHeader({block}, "tail");
+    EXPECT_NE(header.find("static_assert(sizeof(Tail) == 128 && sizeof(Tail) >= 112, \"data size of Tail\");"),
+              std::string::npos)
+        << header;
+
+    struct Tail {
+        struct T {
+            double a[4];
+            float b;
+            float pad[7];
+        } t[2];
+    };
+    EXPECT_EQ(checkStructLayout(VERGLAS_STRUCT_LAYOUT(Tail, VERGLAS_FIELD(t)), block), std::vector<std::string>{});
+}
+
+} // namespace
