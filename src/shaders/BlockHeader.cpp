@@ -298,9 +298,17 @@ void Emitter::finish(Node& node)
             f.child->typeName = unique(capitalised(f.name));
             f.child->qualifiedName = node.qualifiedName + "::" + f.child->typeName;
             finish(*f.child);
-            // An element of an array lies at the array's innermost stride.
-            if (!f.strides.empty() && f.strides.back() > 0)
-                f.child->size = f.strides.back();
+            // An element of an array takes the array's innermost stride; an
+            // inner dimension of one element shows none, so it comes from
+            // the next dimension out (x[3][1]: x[1][0] - x[0][0]).
+            std::size_t inner = 1;
+            for (std::size_t d = f.strides.size(); d-- > 0;) {
+                if (f.strides[d] > 0) {
+                    f.child->size = f.strides[d] / inner;
+                    break;
+                }
+                inner *= f.counts[d];
+            }
         }
     }
     std::stable_sort(node.fields.begin(), node.fields.end(),
