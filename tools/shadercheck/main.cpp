@@ -3,10 +3,14 @@
 #include "ShaderCheck.h"
 
 #include <verglas/context/HeadlessContext.h>
+#include <verglas/shaders/BlockHeader.h>
+#include <verglas/shaders/BlockLayout.h>
+#include <verglas/shaders/ShaderProgram.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -52,6 +56,17 @@ const char* const help =
     "             note that belongs to the message before it), \"text\"};\n"
     "             the summary goes to standard error\n"
     "  --werror   a warning fails the check as an error does\n"
+    "  --layout   after the messages, each uniform and storage block of every file\n"
+    "             that built, as the driver lays it out: one member a line by its\n"
+    "             full GL name (lights[2].position), with its offset in bytes, array\n"
+    "             size and stride, matrix stride and order; the block's binding and\n"
+    "             data size. Arrays of scalars, vec2 or vec3 whose elements lie 16\n"
+    "             bytes apart get a warning (FILE: warning: ...)\n"
+    "  --emit-header HEADER\n"
+    "             writes HEADER: a C++ struct for each block of the files that\n"
+    "             built, laid out by the driver's offsets, with padding members\n"
+    "             and static_asserts on every offset and size (and the same\n"
+    "             warnings)\n"
     "  --help     this text\n"
     "  --         the arguments after it are files, also when they start with -\n"
     "\n"
@@ -72,6 +87,21 @@ int usageError(const std::string& why)
     return 2;
 }
 
+// The blocks of a file that built, from a program linked for the purpose.
+std::vector<verglas::BlockLayout> fileBlocks(const std::string& path)
+{
+    verglas::ShaderProgram program;
+    bool built = false;
+    if (const std::optional<verglas::CompositeStage> stage = shadercheck::stageForFileName(path)) {
+        const GLenum types[] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER, GL_TESS_CONTROL_SHADER,
+                                GL_TESS_EVALUATION_SHADER};
+        built = program.loadSeparateFromFile(types[static_cast<std::size_t>(*stage)], path);
+    } else {
+        built = program.loadComposite(path);
+    }
+    return built ? verglas::getBlockLayouts(program.getProgram()) : std::vector<verglas::BlockLayout>{};
+}
+
 std::string plural(int n, const char* word)
 {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
@@ -83,6 +113,8 @@ int main(int argc, char** argv)
 {
     bool json = false;
     bool werror = false;
+    bool layout = false;
+    std::string headerPath;
     std::vector<std::string> files;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -96,6 +128,12 @@ int main(int argc, char** argv)
             json = true;
         } else if (!optionsEnded && arg == "--werror") {
             werror = true;
+        } else if (!optionsEnded && arg == "--layout") {
+            layout = true;
+        } else if (!optionsEnded && arg == "--emit-header") {
+            if (i + 1 >= argc)
+                return usageError("--emit-header needs the header's file name");
+            headerPath = argv[++i];
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
             return usageError("unknown option '" + arg + "'");
         } else {
@@ -119,6 +157,7 @@ int main(int argc, char** argv)
     int warnings = 0;
     int failedFiles = 0;
     int unreadable = 0;
+    std::vector<verglas::BlockLayout> headerBlocks;
     for (const std::string& path : files) {
         const shadercheck::FileCheck check = shadercheck::checkFile(path);
         if (!check.readable) {
@@ -134,8 +173,34 @@ int main(int argc, char** argv)
         const int fileWarnings = check.warnings();
         errors += fileErrors;
         warnings += fileWarnings;
-        if (fileErrors > 0 || (werror && fileWarnings > 0))
+        int layoutWarnings = 0;
+        if ((layout || !headerPath.empty()) && check.built) {
+            for (verglas::BlockLayout& block : fileBlocks(path)) {
+                if (layout)
+                    std::fprintf(stdout, "%s", verglas::formatBlockLayout(block).c_str());
+                for (const std::string& w : verglas::blockLayoutWarnings(block)) {
+                    std::fprintf(stdout, "%s: warning: %s block %s: %s\n", path.c_str(), block.keyword(),
+                                 block.name.c_str(), w.c_str());
+                    ++layoutWarnings;
+                }
+                headerBlocks.push_back(std::move(block));
+            }
+        }
+        warnings += layoutWarnings;
+        if (fileErrors > 0 || (werror && fileWarnings + layoutWarnings > 0))
             ++failedFiles;
+    }
+    if (!headerPath.empty()) {
+        std::string title;
+        for (const std::string& path : files)
+            title += (title.empty() ? "" : ", ") + path;
+        std::ofstream out(headerPath, std::ios::binary | std::ios::trunc);
+        out << verglas::emitBlockHeader(headerBlocks, title);
+        out.close();
+        if (!out) {
+            std::fprintf(stderr, "shadercheck: cannot write %s\n", headerPath.c_str());
+            return 2;
+        }
     }
 
     const int checked = static_cast<int>(files.size()) - unreadable;

@@ -211,9 +211,12 @@ public:
     GLint uniformBlockSize(GLuint blockIndex);
     GLint uniformBlockBinding(GLuint blockIndex);
     GLint uniformBlockActiveUniforms(GLuint blockIndex);
-    // Offset and size of the block member `name`; false, writing nothing,
-    // when it is missing. The block index is not needed (uniform names are
-    // unique in a program) and is ignored.
+    // Offset in bytes and "size" of the block member `name`; false, writing
+    // nothing, when it is missing. The size is the GL's GL_UNIFORM_SIZE: an
+    // ELEMENT COUNT (the array's length, 1 for a member that is no array),
+    // not bytes; the bytes, strides and types are in BlockLayout.h
+    // (findBlockLayout, BlockMember::byteSize). The block index is not
+    // needed (uniform names are unique in a program) and is ignored.
     bool getUniformBlockMember(GLuint blockIndex, const char* name, GLint* offset, GLint* size);
     void bindUniformBlockTo(GLuint blockIndex, GLuint bindingPoint);
 
