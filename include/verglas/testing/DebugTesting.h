@@ -1,6 +1,7 @@
 #pragma once
-// GoogleTest helpers over DebugRecorder (header only: the library itself
-// does not depend on GoogleTest). Include it in test programs only.
+// GoogleTest helpers over DebugRecorder (header only, in verglas::testing so
+// that verglas::debug itself needs no GoogleTest). Include it in test
+// programs only.
 //
 //   DebugRecorder recorder;
 //   DebugOutput output(recorder);
