@@ -29,18 +29,22 @@ ensure_packages() {
 
 # What it takes to build the framework and build and run the demo (EGL: the
 # headless context).
-# (elfutils' libdw gives the debug library its stack traces; pkg-config finds it.)
+# (elfutils' libdw gives the debug library its stack traces; pkg-config finds it.
+# nlohmann-json reads and writes shadercheck's JSON and its language server's
+# messages.)
 demo_packages=(cmake make g++ libc6-dev freeglut3-dev libglew-dev libgl-dev libegl-dev libx11-dev
-               libgl1-mesa-dri libglx-mesa0 libegl-mesa0 xvfb xdotool imagemagick libdw-dev pkg-config)
+               libgl1-mesa-dri libglx-mesa0 libegl-mesa0 xvfb xdotool imagemagick libdw-dev pkg-config
+               nlohmann-json3-dev)
 # ... and what the test suite adds: the second compiler and its sanitizer and
-# fuzzer runtime, GoogleTest, Google Benchmark, the benchmark peers, XTEST.
+# fuzzer runtime, GoogleTest, Google Benchmark, the benchmark peers, XTEST,
+# and Neovim, the editor whose language client drives shadercheck --lsp.
 # (pkg-config, above, also builds a consumer test from the installed
 # verglas.pc files.)
 # llvm brings llvm-symbolizer: without it the sanitizer runtime warns on
 # standard error whenever it symbolizes a stack (leak suppressions do) and its
 # reports carry no file and line.
 test_packages=("${demo_packages[@]}" clang libclang-rt-14-dev llvm libgtest-dev libbenchmark-dev
-               libglm-dev libeigen3-dev libxtst-dev)
+               libglm-dev libeigen3-dev libxtst-dev neovim)
 
 # configure DIR [cmake options...]
 configure() {

@@ -4,6 +4,8 @@
 // ShaderProgramInterface.cpp.
 #include <verglas/shaders/ShaderProgram.h>
 
+#include <verglas/shaders/ShaderStages.h>
+
 #include <verglas/composite/CompositeParser.h>
 #include <verglas/util/DataBuffer.h>
 #include <verglas/debug/DebugGroup.h>
@@ -21,29 +23,24 @@ namespace verglas {
 
 namespace {
 
-// Each stage's GL shader type and the log line that its loading writes,
-// indexed by CompositeStage (the compile order).
-struct StageInfo {
-    GLenum type;
-    const char* loadingLine;
+// The log line that each stage's loading writes, indexed by CompositeStage
+// (the compile order); the GL types are in ShaderStages.h.
+constexpr const char* loadingLines[compositeStageCount] = {
+    "Loading vertex shader.\n",
+    "Loading fragment shader.\n",
+    "Loading geometry shader.\n",
+    "Loading tesselation control shader.\n",
+    "Loading tesselation evaluation shader.\n",
 };
 
-constexpr StageInfo stageInfo[compositeStageCount] = {
-    {GL_VERTEX_SHADER, "Loading vertex shader.\n"},
-    {GL_FRAGMENT_SHADER, "Loading fragment shader.\n"},
-    {GL_GEOMETRY_SHADER, "Loading geometry shader.\n"},
-    {GL_TESS_CONTROL_SHADER, "Loading tesselation control shader.\n"},
-    {GL_TESS_EVALUATION_SHADER, "Loading tesselation evaluation shader.\n"},
-};
-
-// The index of the stage of GL type `type`; compositeStageCount when no
-// stage has that type.
+// The index of the composite stage of GL type `type`; compositeStageCount
+// when no such stage has that type (compute has none).
 std::size_t stageOf(GLenum type)
 {
-    std::size_t stage = 0;
-    while (stage < compositeStageCount && stageInfo[stage].type != type)
-        ++stage;
-    return stage;
+    const std::optional<ShaderStage> stage = stageForGlType(type);
+    if (!stage || !toCompositeStage(*stage))
+        return compositeStageCount;
+    return static_cast<std::size_t>(*stage);
 }
 
 // The whole file, or nothing (and the refusal logged) when it is missing,
@@ -57,10 +54,6 @@ std::optional<DataBuffer> readShaderFile(const std::string& fileName, std::strin
     }
     return source;
 }
-
-// Info logs up to this size (terminating zero included) are fetched into a
-// buffer on the stack; only longer ones are allocated.
-constexpr GLint fixedLogSize = 2048;
 
 bool hasProgramBinaries()
 {
@@ -183,7 +176,7 @@ bool ShaderProgram::buildComposite(DataBuffer& text, const std::string& name)
             continue;
         // A view of the section's bytes inside the text: nothing is copied.
         DataBuffer section(text.getPtr(range.start), range.end - range.start);
-        built = loadStage(&section, stageInfo[i].type, std::move(sources[i]));
+        built = loadStage(&section, shaderStageType(toShaderStage(static_cast<CompositeStage>(i))), std::move(sources[i]));
     }
     built = built && link();
     buildOpen = false;
@@ -236,7 +229,7 @@ bool ShaderProgram::loadStage(DataBuffer* source, GLenum type, StageSource where
             glDeleteShader(shader);
         return false;
     }
-    log += stageInfo[stage].loadingLine;
+    log += loadingLines[stage];
     this->*stageFields[stage] = shader;
     stageSources[stage] = std::move(where);
 
@@ -386,27 +379,11 @@ std::string_view ShaderProgram::readShaderLog(GLuint shaderId)
 
 std::string_view ShaderProgram::appendInfoLog(GLint length, bool ofProgram, GLuint id)
 {
-    if (length < 1)
-        return {};
-    char fixed[fixedLogSize];
-    char* buffer = fixed;
-    std::unique_ptr<char[]> allocated;
-    if (length > fixedLogSize) {
-        allocated.reset(new (std::nothrow) char[static_cast<std::size_t>(length)]);
-        if (!allocated) {
-            log = "ERROR: Could not allocate log buffer";
-            return {};
-        }
-        buffer = allocated.get();
-    }
-    buffer[0] = '\0';
-    if (ofProgram)
-        glGetProgramInfoLog(id, length, nullptr, buffer);
-    else
-        glGetShaderInfoLog(id, length, nullptr, buffer);
-    // Bounded by the buffer, should the GL ever leave it unterminated.
     const std::size_t before = log.size();
-    log.append(buffer, strnlen(buffer, static_cast<std::size_t>(length)));
+    if (!verglas::appendInfoLog(id, ofProgram, length, log)) {
+        log = "ERROR: Could not allocate log buffer";
+        return {};
+    }
     return std::string_view(log).substr(before);
 }
 

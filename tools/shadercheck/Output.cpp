@@ -1,0 +1,69 @@
+#include "Output.h"
+
+#include <verglas/shaders/ShaderCheck.h>
+
+using namespace verglas;
+
+namespace shadercheck {
+
+nlohmann::ordered_json jsonDiagnostic(const Diagnostic& d)
+{
+    nlohmann::ordered_json j;
+    j["file"] = d.file;
+    j["line"] = d.line > 0 ? nlohmann::ordered_json(d.line) : nlohmann::ordered_json();
+    j["column"] = d.line > 0 && d.column > 0 ? nlohmann::ordered_json(d.column) : nlohmann::ordered_json();
+    j["severity"] = severityName(d.severity);
+    j["stage"] = d.stage ? nlohmann::ordered_json(compositeSectionName(*d.stage)) : nlohmann::ordered_json();
+    j["continuation"] = d.continuation;
+    j["text"] = d.text;
+    j["includedFrom"] = nlohmann::ordered_json::array();
+    return j;
+}
+
+nlohmann::ordered_json jsonUnreadable(const std::string& file, const std::string& why)
+{
+    Diagnostic d;
+    d.file = file;
+    d.text = "cannot read the file: " + why;
+    nlohmann::ordered_json j = jsonDiagnostic(d);
+    j["unreadable"] = true;
+    return j;
+}
+
+std::string jsonLine(const nlohmann::ordered_json& value)
+{
+    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string textDiagnostic(const Diagnostic& d)
+{
+    return formatCheckDiagnostic(d) + "\n";
+}
+
+namespace {
+
+std::string makeEscaped(const std::string& path)
+{
+    std::string out;
+    for (char c : path) {
+        if (c == ' ' || c == '\t' || c == '#')
+            out += '\\';
+        if (c == '$')
+            out += '$';
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string makeDependencies(const std::string& target, const std::vector<std::string>& dependencies)
+{
+    std::string out = makeEscaped(target) + ":";
+    for (const std::string& d : dependencies)
+        out += " \\\n  " + makeEscaped(d);
+    out += "\n";
+    return out;
+}
+
+} // namespace shadercheck
