@@ -328,6 +328,13 @@ json rangeAt(const std::vector<std::string_view>& lines, int32_t line, int32_t c
     };
     while (to < text.size() && word(text[to]))
         ++to;
+    // Not at a word (a header's "--", an operator): the run up to a blank.
+    if (to == from && to < text.size() && text[to] != ' ' && text[to] != '\t') {
+        std::size_t end = from;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\t')
+            ++end;
+        to = end;
+    }
     if (to == from && to < text.size())
         ++to;
     return json{{"start", position(l, utf16Units(text, from))}, {"end", position(l, utf16Units(text, to))}};
@@ -435,10 +442,12 @@ public:
                 checkChanged();
                 sinceCheck = 0;
             }
+            if (out.isBroken())
+                break;
         }
         if (exitStatus >= 0)
             return exitStatus;
-        return shutdownRequested ? 0 : 1;
+        return shutdownRequested && !out.isBroken() ? 0 : 1;
     }
 
 private:
