@@ -7,6 +7,8 @@
 
 #include <verglas/composite/CompositeLint.h>
 #include <verglas/composite/CompositeParser.h>
+#include <verglas/composite/CompositeSources.h>
+#include <verglas/sources/SourceExpansion.h>
 #include <verglas/util/DataBuffer.h>
 #include <verglas/util/StringUtils.h>
 
@@ -97,47 +99,70 @@ bool computeAvailable()
     return GLEW_VERSION_4_3 != 0 || GLEW_ARB_compute_shader != 0;
 }
 
-// Adds the stages of one file to `prepared`.
-void prepareFile(const std::string& name, const std::string& text, const ShaderFileKind& kind,
-                 PreparedShaders& prepared)
+// Adds the stages of one file to `prepared`, its includes expanded and the
+// defines inserted (SourceExpansion.h); the files it read to the
+// dependencies.
+void prepareFile(const ShaderCheckInput& input, const std::string& text, const ShaderFileKind& kind,
+                 const BuildOptions& build, PreparedShaders& prepared)
 {
+    const std::string& name = input.name;
     if (text.size() > static_cast<std::size_t>(maxShaderFileSize)) {
         prepared.findings.push_back(finding(name, 0, 0, Severity::error,
                                             "larger than " + std::to_string(maxShaderFileSize >> 20) +
                                                 " MiB, the most a shader file may hold: nothing is built"));
         return;
     }
+    // Standard input and an editor's buffer are on disk as far as their
+    // includes go: relative ones start in the folder of their name.
+    SourceFile file;
+    file.name = name;
+    file.onDisk = true;
+    auto addIncludes = [&](const std::vector<IncludedFile>& closure) {
+        for (const IncludedFile& f : closure)
+            if (!f.inMemory && f.path != name)
+                prepared.dependencies.push_back(f.path);
+    };
     if (kind.kind == ShaderFileKind::Kind::stage) {
         if (text.empty()) {
             prepared.findings.push_back(finding(name, 0, 0, Severity::error, "the file is empty: nothing is built"));
             return;
         }
-        prepared.stages.push_back({kind.stage, text, StageSource{name, SourceLines(text, 1)}});
+        const ExpandedSource expanded = expandSource(text, file, build, toCompositeStage(kind.stage));
+        addIncludes(includeClosure(std::string(), text, {&expanded}));
+        for (const Diagnostic& d : expanded.diagnostics)
+            prepared.findings.push_back(d);
+        if (!expanded.ok()) {
+            prepared.expansionFailed = true;
+            return;
+        }
+        prepared.stages.push_back({kind.stage, std::string(expanded.text()), expanded.source});
         return;
     }
     const auto length = static_cast<int32_t>(text.size());
     const CompositeLayout layout = parseComposite(text.data(), length);
-    std::vector<Diagnostic> lint = lintComposite(name, text, layout);
+    const PreparedSources sources = prepareComposite(text, layout, file, build);
+    addIncludes(sources.closure);
     bool anyStage = false;
     for (const CompositeRange& r : layout.stages)
         anyStage = anyStage || !r.isEmpty();
     // The format's lint calls a file without a stage a warning (a program
     // may well load one by mistake and go on); a check fails it.
-    for (Diagnostic& d : lint) {
-        if (!anyStage && d.line == 0)
+    for (Diagnostic d : sources.diagnostics) {
+        if (!anyStage && d.line == 0 && d.severity == Severity::warning)
             d.severity = Severity::error;
         prepared.findings.push_back(std::move(d));
     }
     for (Diagnostic& d : detail::lintSections(name, text))
         prepared.findings.push_back(std::move(d));
-    const std::array<StageSource, compositeStageCount> places = compositeStageSources(name, text, layout);
+    if (!sources.ok()) {
+        prepared.expansionFailed = true;
+        return;
+    }
     for (std::size_t i = 0; i < compositeStageCount; ++i) {
-        const CompositeRange& r = layout.stages[i];
-        if (r.isEmpty())
+        if (!sources.present[i])
             continue;
-        prepared.stages.push_back(
-            {toShaderStage(static_cast<CompositeStage>(i)),
-             text.substr(static_cast<std::size_t>(r.start), static_cast<std::size_t>(r.end - r.start)), places[i]});
+        prepared.stages.push_back({toShaderStage(static_cast<CompositeStage>(i)), std::string(sources.stages[i].text()),
+                                   sources.stages[i].source});
     }
 }
 
@@ -166,8 +191,11 @@ ShaderFileKind shaderFileKind(std::string_view name)
     return kind;
 }
 
-PreparedShaders prepareShaders(const std::vector<ShaderCheckInput>& inputs, const ShaderCheckOptions&)
+PreparedShaders prepareShaders(const std::vector<ShaderCheckInput>& inputs, const ShaderCheckOptions& options)
 {
+    BuildOptions build;
+    build.defines = options.defines;
+    build.includePaths = options.includePaths;
     PreparedShaders prepared;
     for (const ShaderCheckInput& input : inputs)
         prepared.files.push_back(input.name);
@@ -210,9 +238,9 @@ PreparedShaders prepareShaders(const std::vector<ShaderCheckInput>& inputs, cons
             allKnown = false;
             continue;
         }
-        prepareFile(inputs[i].name, texts[i], kind, prepared);
+        prepareFile(inputs[i], texts[i], kind, build, prepared);
     }
-    if (!allKnown)
+    if (!allKnown || prepared.expansionFailed)
         prepared.stages.clear();
     std::stable_sort(prepared.stages.begin(), prepared.stages.end(),
                      [](const PreparedStage& a, const PreparedStage& b) { return a.stage < b.stage; });

@@ -401,10 +401,14 @@ ShaderCheckResult reportShaders(const PreparedShaders& prepared, const ShaderBui
     }
     for (Group& g : unique) {
         trimCandidates(g, options.candidateNotes);
+        // A message in an included file stands where the built file
+        // includes it.
         const Diagnostic& head = g.messages.front();
-        const auto file = std::find(prepared.files.begin(), prepared.files.end(), head.file);
+        const std::string& top = head.includedFrom.empty() ? head.file : head.includedFrom.back().file;
+        const int32_t line = head.includedFrom.empty() ? head.line : head.includedFrom.back().line;
+        const auto file = std::find(prepared.files.begin(), prepared.files.end(), top);
         g.fileIndex = static_cast<std::size_t>(file - prepared.files.begin());
-        g.line = head.line > 0 ? head.line : INT32_MAX;
+        g.line = line > 0 ? line : INT32_MAX;
     }
     std::stable_sort(unique.begin(), unique.end(), [](const Group& a, const Group& b) {
         return a.fileIndex != b.fileIndex ? a.fileIndex < b.fileIndex : a.line < b.line;
@@ -423,12 +427,32 @@ std::string escapeControls(std::string_view text)
     return out;
 }
 
-std::string formatCheckDiagnostic(const Diagnostic& d)
+namespace {
+
+Diagnostic escaped(const Diagnostic& d)
 {
     Diagnostic safe = d;
     safe.file = escapeControls(d.file);
     safe.text = escapeControls(d.text);
-    return formatDiagnostic(safe);
+    for (IncludeStep& step : safe.includedFrom)
+        step.file = escapeControls(step.file);
+    return safe;
+}
+
+} // namespace
+
+std::string formatCheckDiagnostic(const Diagnostic& d)
+{
+    return formatDiagnostic(escaped(d));
+}
+
+std::string formatCheckDiagnostics(const std::vector<Diagnostic>& diagnostics)
+{
+    std::vector<Diagnostic> safe;
+    safe.reserve(diagnostics.size());
+    for (const Diagnostic& d : diagnostics)
+        safe.push_back(escaped(d));
+    return formatDiagnostics(safe);
 }
 
 } // namespace verglas

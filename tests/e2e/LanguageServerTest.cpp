@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -263,6 +264,31 @@ TEST_F(LanguageServer, SettingsGiveAStageForAnExtension)
     ASSERT_EQ((*published)["params"]["diagnostics"].size(), 1u);
     EXPECT_EQ((*published)["params"]["diagnostics"][0]["message"],
               "value of type vec3 cannot be assigned to variable of type vec4");
+}
+
+// An error in an included file shows at the #include that leads to it,
+// with the place in the included file as related information; include
+// paths and defines come from the settings.
+TEST_F(LanguageServer, AnErrorInAnIncludedFileIsAtItsInclude)
+{
+    std::filesystem::create_directories(dir.path() / "lib");
+    std::ofstream(dir.file("lib/shade.glsl")) << "#pragma once\nvec3 shade(vec3 c)\n{\n    return c * gama;\n}\n";
+    ASSERT_TRUE(client.initialize({{"rootUri", fileUri(dir.path().string())},
+                                   {"initializationOptions", {{"includePaths", {"lib"}}, {"defines", {"GAIN=2.0"}}}}}));
+    const std::string uri = fileUri(dir.file("lit.glsl"));
+    open(uri, "--vertex\n#version 330 core\nvoid main() { gl_Position = vec4(GAIN); }\n"
+              "--fragment\n#version 330 core\n#include \"shade.glsl\"\nout vec4 colour;\n"
+              "void main() { colour = vec4(shade(vec3(1.0)), 1.0); }\n");
+    const std::optional<json> published = client.diagnostics(uri);
+    ASSERT_TRUE(published);
+    const json& list = (*published)["params"]["diagnostics"];
+    ASSERT_GE(list.size(), 1u) << list.dump();
+    EXPECT_EQ(list[0]["message"], dir.file("lib/shade.glsl") + ":4:16: `gama' undeclared");
+    EXPECT_EQ(list[0]["range"]["start"]["line"], 5); // the #include, line 6
+    ASSERT_EQ(list[0]["relatedInformation"].size(), 1u);
+    EXPECT_EQ(list[0]["relatedInformation"][0]["location"]["uri"], fileUri(dir.file("lib/shade.glsl")));
+    EXPECT_EQ(list[0]["relatedInformation"][0]["location"]["range"]["start"],
+              json::parse(R"({"line":3,"character":15})"));
 }
 
 // Ten megabytes of comments around one error: checked, the error on its

@@ -63,6 +63,17 @@ const std::string kWarningLines = "warning.frag:2:12: warning: extension `GL_FOO
                                   "warning.frag:4:38: warning: `x' used uninitialized\n";
 const std::string kPairLinkError = ": error: vertex shader output `shade' declared as type `vec3', but fragment "
                                    "shader input declared as type `vec4'\n";
+const std::string kShadeErrors =
+    "In file included from include/lit.glsl:10:\n"
+    "include/shared/shade.glsl:6:30: error: `gama' undeclared\n"
+    "include/shared/shade.glsl:6:24: error: operands to arithmetic operators must be numeric\n"
+    "include/shared/shade.glsl:6:19: error: cannot construct `vec3' from a non-numeric data type\n"
+    "include/shared/shade.glsl:6:12: error: no matching function for call to `pow(vec3, error)'; candidates are:\n"
+    "include/shared/shade.glsl:6:12: note: float pow(float, float)\n"
+    "include/shared/shade.glsl:6:12: note: vec2 pow(vec2, vec2)\n"
+    "include/shared/shade.glsl:6:12: note: vec3 pow(vec3, vec3)\n"
+    "include/shared/shade.glsl:6:12: note: vec4 pow(vec4, vec4)\n"
+    "include/shared/shade.glsl:6:5: error: `return' with wrong type error, in function `shade' returning vec3\n";
 const std::string kUsage = "Usage: shadercheck [OPTION]... FILE...\n       shadercheck --lsp [OPTION]...\n"
                            "(shadercheck --help tells more)\n";
 
@@ -224,6 +235,24 @@ const CommandCase kCommandCases[] = {
     {"no_file", {}, 2, "", "shadercheck: no file to check\n" + kUsage},
     {"unknown_option", {"--fast", "clean.glsl"}, 2, "", "shadercheck: unknown option '--fast'\n" + kUsage},
     {"option_without_its_value", {"clean.glsl", "-I"}, 2, "", "shadercheck: option '-I' needs a value\n" + kUsage},
+    // Includes: the errors at the included file's own line, after the
+    // chain; -D and -I as a compiler's.
+    {"error_in_an_included_file", {"-I", "include", "-Iinclude/shared", "-DSCALE=2.0", "include/lit.glsl"}, 1,
+     kShadeErrors + summary(1, 1, 5, 0), ""},
+    {"without_the_define", {"-I", "include", "-I", "include/shared", "include/lit.glsl"}, 1,
+     "include/lit.glsl:6:45: error: `SCALE' undeclared\n"
+     "include/lit.glsl:6:34: error: operands to arithmetic operators must be numeric\n"
+     "include/lit.glsl:6:29: error: cannot construct `vec4' from a non-numeric data type\n" +
+         kShadeErrors + summary(1, 1, 8, 0),
+     ""},
+    {"missing_include", {"include/lit.glsl"}, 1,
+     "include/lit.glsl:10:1: error: cannot find \"shade.glsl\" (searched: include/shade.glsl, no named sources)\n" +
+         summary(1, 1, 1, 0),
+     ""},
+    {"reserved_define", {"-DGL_FOO", "clean.glsl"}, 2, "",
+     "shadercheck: -D GL_FOO: the define \"GL_FOO\": the name \"GL_FOO\" is reserved (GL_ prefix or a double "
+     "underscore)\n" +
+         kUsage},
 };
 
 class ShadercheckCommand : public ::testing::TestWithParam<CommandCase> {};
@@ -329,6 +358,36 @@ TEST(ShadercheckOutput, AFileNameCannotForgeALine)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, dir.file("a.frag\\nforged.frag:1:1: error: forged.frag") + ":2:15: error: `x' undeclared\n" +
                            summary(1, 1, 1, 0));
+}
+
+TEST(ShadercheckJson, AnIncludedFilesMessageCarriesItsChainAsAList)
+{
+    const CommandRun run =
+        runShadercheck({"--json", "-I", "include", "-Iinclude/shared", "-DSCALE=2.0", "include/lit.glsl"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1),
+              "{\"file\":\"include/shared/shade.glsl\",\"line\":6,\"column\":30,\"severity\":\"error\",\"stage\":"
+              "\"fragment\",\"continuation\":false,\"text\":\"`gama' undeclared\",\"includedFrom\":[{\"file\":"
+              "\"include/lit.glsl\",\"line\":10}]}\n");
+    EXPECT_EQ(run.err, summary(1, 1, 5, 0));
+}
+
+// The dependency file holds exactly the include closure: the file, every
+// file it includes once (the guarded and the "#pragma once" one included
+// twice), nothing it does not read.
+TEST(ShadercheckDepfile, ListsExactlyTheClosureUnderTheNamedTarget)
+{
+    ScratchDir dir("shadercheck-depfile-");
+    const std::string depfile = dir.file("lit.d");
+    const CommandRun run = runShadercheck({"-I", "include", "-I", "include/shared", "-DSCALE=2.0", "--depfile", depfile,
+                                           "--depfile-target", "out/lit.stamp", "include/lit.glsl", "clean.glsl"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(readFile(depfile), "out/lit.stamp: \\\n  include/lit.glsl \\\n  include/lib/common.glsl \\\n"
+                                 "  include/shared/shade.glsl \\\n  clean.glsl\n");
+    // Without a target named: the file's own name without its .d.
+    const CommandRun plain = runShadercheck({"--depfile", depfile, "clean.glsl"});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(readFile(depfile), depfile.substr(0, depfile.size() - 2) + ": \\\n  clean.glsl\n");
 }
 
 // A CI gate whose report is lost must not pass, whatever it found.

@@ -258,9 +258,15 @@ std::string pathOfUri(const std::string& uri)
     return percentDecoded(rest);
 }
 
-std::string uriOfPath(const std::string& path)
+std::string uriOfPath(const std::string& name)
 {
     static const char hex[] = "0123456789ABCDEF";
+    std::string path = name;
+    if (path.empty() || path.front() != '/') {
+        char here[4096];
+        if (::getcwd(here, sizeof here) != nullptr)
+            path = std::string(here) + "/" + path;
+    }
     std::string out = "file://";
     for (char ch : path) {
         const auto c = static_cast<unsigned char>(ch);
@@ -338,6 +344,15 @@ json rangeAt(const std::vector<std::string_view>& lines, int32_t line, int32_t c
     if (to == from && to < text.size())
         ++to;
     return json{{"start", position(l, utf16Units(text, from))}, {"end", position(l, utf16Units(text, to))}};
+}
+
+// A place in a file the server does not hold: the character at the
+// 1-based line and column (the line's start without a column).
+json pointAt(int32_t line, int32_t column)
+{
+    const int l = std::max(0, line - 1);
+    const int c = std::max(0, column - 1);
+    return json{{"start", {{"line", l}, {"character", c}}}, {"end", {{"line", l}, {"character", c + 1}}}};
 }
 
 int lspSeverity(Severity severity)
@@ -656,34 +671,33 @@ private:
         for (const Diagnostic& d : result.diagnostics) {
             const bool own = d.file == path;
             if (d.continuation && !list.empty()) {
-                json& head = list.back();
                 json location{{"uri", uriOfPath(d.file)},
-                              {"range", own ? rangeAt(lines, d.line, d.column) : rangeAt({}, d.line, d.column)}};
-                if (!own && d.line > 0)
-                    location["range"] = json{{"start", {{"line", d.line - 1}, {"character", std::max(0, d.column - 1)}}},
-                                             {"end", {{"line", d.line - 1}, {"character", std::max(0, d.column)}}}};
-                head["relatedInformation"].push_back(json{{"location", location}, {"message", d.text}});
+                              {"range", own ? rangeAt(lines, d.line, d.column) : pointAt(d.line, d.column)}};
+                list.back()["relatedInformation"].push_back(json{{"location", location}, {"message", d.text}});
                 continue;
             }
             json item{{"severity", lspSeverity(d.severity)}, {"source", "shadercheck"}, {"message", d.text}};
+            // A message of an included file stands at the #include of the
+            // document that leads to it; the place itself and each step on
+            // the way are related information.
+            const bool included = !d.includedFrom.empty() && d.includedFrom.back().file == path;
             if (own) {
                 item["range"] = rangeAt(lines, d.line, d.column);
             } else {
-                // A message of another file (an included one, or the first
-                // file of a program): on the document's first line, saying
-                // where it is, with the place as related information.
-                item["range"] = rangeAt(lines, 0, 0);
+                item["range"] = rangeAt(lines, included ? d.includedFrom.back().line : 0, 0);
                 std::string where = d.file;
                 if (d.line > 0)
                     where += ":" + std::to_string(d.line) + (d.column > 0 ? ":" + std::to_string(d.column) : "");
                 item["message"] = where + ": " + d.text;
                 if (d.line > 0)
-                    item["relatedInformation"].push_back(json{
-                        {"location",
-                         {{"uri", uriOfPath(d.file)},
-                          {"range", {{"start", {{"line", d.line - 1}, {"character", std::max(0, d.column - 1)}}},
-                                     {"end", {{"line", d.line - 1}, {"character", std::max(0, d.column)}}}}}}},
-                        {"message", d.text}});
+                    item["relatedInformation"].push_back(
+                        json{{"location", {{"uri", uriOfPath(d.file)}, {"range", pointAt(d.line, d.column)}}},
+                             {"message", d.text}});
+                for (std::size_t k = 0; k + 1 < d.includedFrom.size(); ++k)
+                    item["relatedInformation"].push_back(
+                        json{{"location",
+                              {{"uri", uriOfPath(d.includedFrom[k].file)}, {"range", pointAt(d.includedFrom[k].line, 0)}}},
+                             {"message", "included from here"}});
             }
             list.push_back(std::move(item));
         }

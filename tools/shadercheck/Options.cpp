@@ -82,7 +82,8 @@ const char* const help =
     "                   \"severity\", \"stage\" (null for the file as a whole),\n"
     "                   \"continuation\" (a note that belongs to the message\n"
     "                   before it), \"text\", \"includedFrom\" (a list of\n"
-    "                   {\"file\", \"line\"}, outermost first)}; a file that\n"
+    "                   {\"file\", \"line\"}: the includer first, out to the\n"
+    "                   checked file)}; a file that\n"
     "                   cannot be read is an error object with \"unreadable\":\n"
     "                   true; the summary goes to standard error\n"
     "  --werror         report warnings as errors (their text ends in\n"
@@ -159,6 +160,9 @@ const std::vector<OptionRow>& optionTable()
          [](Options& o, ShaderFileKind&, const std::string& v) {
              if (v.empty() || v.front() == '=')
                  return std::string("-D needs a name");
+             std::string why;
+             if (!validDefine(v, &why))
+                 return "-D " + v + ": " + why;
              o.defines.push_back(v);
              return std::string();
          }},

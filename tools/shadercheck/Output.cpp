@@ -17,6 +17,8 @@ nlohmann::ordered_json jsonDiagnostic(const Diagnostic& d)
     j["continuation"] = d.continuation;
     j["text"] = d.text;
     j["includedFrom"] = nlohmann::ordered_json::array();
+    for (const IncludeStep& step : d.includedFrom)
+        j["includedFrom"].push_back(nlohmann::ordered_json{{"file", step.file}, {"line", step.line}});
     return j;
 }
 
@@ -35,9 +37,9 @@ std::string jsonLine(const nlohmann::ordered_json& value)
     return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-std::string textDiagnostic(const Diagnostic& d)
+std::string textDiagnostics(const std::vector<Diagnostic>& diagnostics)
 {
-    return formatCheckDiagnostic(d) + "\n";
+    return formatCheckDiagnostics(diagnostics);
 }
 
 namespace {

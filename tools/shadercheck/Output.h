@@ -12,7 +12,9 @@
 namespace shadercheck {
 
 // {"file", "line", "column", "severity", "stage", "continuation", "text",
-// "includedFrom"} in that order; null for a missing line, column, stage.
+// "includedFrom"} in that order; null for a missing line, column, stage;
+// includedFrom lists {"file", "line"} from the file that includes this one
+// out to the file that was built, as GCC's "In file included from" lines.
 nlohmann::ordered_json jsonDiagnostic(const verglas::Diagnostic& diagnostic);
 
 // An unreadable file as an error object of the same form, with
@@ -23,10 +25,10 @@ nlohmann::ordered_json jsonUnreadable(const std::string& file, const std::string
 // U+FFFD, so the text is always valid JSON.
 std::string jsonLine(const nlohmann::ordered_json& value);
 
-// The text form of a message: the "In file included from" lines, then the
-// message in GCC's form, each line ending in a line feed; control bytes
-// escaped.
-std::string textDiagnostic(const verglas::Diagnostic& diagnostic);
+// The text form of messages: each in GCC's form, after the "In file included
+// from" lines where its chain changes, each line ending in a line feed;
+// control bytes escaped.
+std::string textDiagnostics(const std::vector<verglas::Diagnostic>& diagnostics);
 
 // A Make rule "target: dependency ..." with Make's escapes (a blank as "\ ",
 // "$" as "$$", "#" as "\#"), one dependency a line continued with

@@ -191,9 +191,12 @@ int main(int argc, char** argv)
             ++unreadable;
             continue;
         }
-        for (const Diagnostic& d : result.diagnostics)
-            out.write(stdout, options.json ? shadercheck::jsonLine(shadercheck::jsonDiagnostic(d)) + "\n"
-                                           : shadercheck::textDiagnostic(d));
+        if (options.json) {
+            for (const Diagnostic& d : result.diagnostics)
+                out.write(stdout, shadercheck::jsonLine(shadercheck::jsonDiagnostic(d)) + "\n");
+        } else {
+            out.write(stdout, shadercheck::textDiagnostics(result.diagnostics));
+        }
         checked += static_cast<int>(group.size());
         errors += result.errors();
         warnings += result.warnings();

@@ -17,6 +17,10 @@
 // terminal.
 //
 // The rules every check follows:
+//  - Includes and defines. Every stage's source is expanded as
+//    SourceExpansion.h says, with the options' defines and include paths; a
+//    message in an included file names that file and line, with its chain
+//    (Diagnostic::includedFrom). An expansion error builds nothing.
 //  - Kinds. A name ending in a stage extension (.vert .vs .vsh, .frag .fs
 //    .fsh, .geom .gs, .tesc, .tese, .comp; any case) is a single stage, the
 //    whole file; .glsl is a composite file unless a stage extension comes
@@ -43,12 +47,14 @@
 //    compute, so the link checks the interfaces between them.
 //  - Order. The messages of each file come in line order (the driver's order
 //    among those of one line), the messages without a line after them; the
-//    files in the order given. A message the driver repeats word for word is
+//    files in the order given; a message in an included file stands at the
+//    line of the #include that leads to it. A message the driver repeats word for word is
 //    kept once. A candidate list (Mesa's notes after a call that matches no
 //    overload) keeps the `candidateNotes` closest to the call's argument
 //    types and ends with a note saying how many more there are.
 
 #include <verglas/composite/Diagnostics.h>
+#include <verglas/sources/BuildOptions.h>
 #include <verglas/shaders/ShaderStages.h>
 
 #include <cstdint>
@@ -86,7 +92,7 @@ struct ShaderCheckInput {
 
 struct ShaderCheckOptions {
     // Defines (NAME or NAME=VALUE) and include folders, for the include
-    // expansion.
+    // expansion (BuildOptions.h, SourceExpansion.h).
     std::vector<std::string> defines;
     std::vector<std::string> includePaths;
     // Notes kept of a candidate list; negative: all of them.
@@ -134,8 +140,11 @@ struct PreparedShaders {
     bool separable = false;
     // The name link messages carry: the first file.
     std::string programName;
-    // What the check found before the driver: read errors, kinds, the lint.
+    // What the check found before the driver: read errors, kinds, the lint,
+    // the include expansion's errors.
     std::vector<Diagnostic> findings;
+    // An include or a define failed: nothing is built.
+    bool expansionFailed = false;
     std::vector<std::string> dependencies;
 };
 
@@ -176,11 +185,17 @@ ShaderCheckResult checkShaders(const std::vector<ShaderCheckInput>& inputs, cons
 // One file by name.
 ShaderCheckResult checkShaderFile(const std::string& path, const ShaderCheckOptions& options = {});
 
-// GCC's form "file:line:column: severity: text" (formatDiagnostic), with
-// every control byte of the file name and the text - line ends and terminal
-// escapes included - written as \n, \t, \r or \xHH, so that nothing a file
-// holds or is named can start a line of its own or reach a terminal raw.
+// GCC's form "file:line:column: severity: text", after the "In file
+// included from" lines of its chain (formatDiagnostic), with every control
+// byte of the file names and the text - line ends and terminal escapes
+// included - written as \n, \t, \r or \xHH, so that nothing a file holds
+// or is named can start a line of its own or reach a terminal raw. No line
+// feed at the end.
 std::string formatCheckDiagnostic(const Diagnostic& diagnostic);
+
+// The messages in that form, each ending in a line feed, a chain written
+// only where it changes (formatDiagnostics).
+std::string formatCheckDiagnostics(const std::vector<Diagnostic>& diagnostics);
 
 // `text` with its control bytes (C0, DEL and the UTF-8 C1 controls) written
 // as escapes, as formatCheckDiagnostic does.

@@ -317,14 +317,24 @@ TEST_P(Escapes, NoControlByteReachesTheText)
 
 INSTANTIATE_TEST_SUITE_P(Texts, Escapes, ::testing::ValuesIn(kEscapeCases), caseName<EscapeCase>);
 
-TEST(TextForm, FileNameAndTextAreEscaped)
+TEST(TextForm, FileNamesAndTextAreEscapedAndAChainIsWrittenWhereItChanges)
 {
     Diagnostic d;
     d.file = "a\nb.frag";
     d.line = 2;
     d.column = 3;
     d.text = "x\ny.frag:1:1: error: forged";
-    EXPECT_EQ(textDiagnostic(d), "a\\nb.frag:2:3: error: x\\ny.frag:1:1: error: forged\n");
+    Diagnostic included = d;
+    included.file = "lib/c.glsl";
+    included.includedFrom = {{"lib/b\x1b.glsl", 2}, {"a.glsl", 3}};
+    Diagnostic again = included;
+    again.text = "second";
+    EXPECT_EQ(textDiagnostics({d, included, again}),
+              "a\\nb.frag:2:3: error: x\\ny.frag:1:1: error: forged\n"
+              "In file included from lib/b\\x1b.glsl:2,\n"
+              "                 from a.glsl:3:\n"
+              "lib/c.glsl:2:3: error: x\\ny.frag:1:1: error: forged\n"
+              "lib/c.glsl:2:3: error: second\n");
 }
 
 TEST(JsonForm, KeepsTheKeyOrderWritesNullsAndReplacesInvalidUtf8)
