@@ -37,14 +37,15 @@ demo_packages=(cmake make g++ libc6-dev freeglut3-dev libglew-dev libgl-dev libe
                nlohmann-json3-dev)
 # ... and what the test suite adds: the second compiler and its sanitizer and
 # fuzzer runtime, GoogleTest, Google Benchmark, the benchmark peers, XTEST,
-# and Neovim, the editor whose language client drives shadercheck --lsp.
+# Neovim, the editor whose language client drives shadercheck --lsp, and
+# Ninja, the second build tool the shader-check consumer test builds with.
 # (pkg-config, above, also builds a consumer test from the installed
 # verglas.pc files.)
 # llvm brings llvm-symbolizer: without it the sanitizer runtime warns on
 # standard error whenever it symbolizes a stack (leak suppressions do) and its
 # reports carry no file and line.
 test_packages=("${demo_packages[@]}" clang libclang-rt-14-dev llvm libgtest-dev libbenchmark-dev
-               libglm-dev libeigen3-dev libxtst-dev neovim)
+               libglm-dev libeigen3-dev libxtst-dev neovim ninja-build)
 
 # configure DIR [cmake options...]
 configure() {
