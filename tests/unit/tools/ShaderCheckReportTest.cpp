@@ -8,10 +8,12 @@
 #include <verglas/shaders/ShaderCheck.h>
 
 #include "CaseName.h"
+#include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <regex>
 #include <string>
 
 using namespace verglas;
@@ -263,6 +265,24 @@ TEST(Report, AFailureWithoutAMessageGetsOne)
     EXPECT_TRUE(check.built);
 }
 
+// Mesa has compute shaders; a context without them gets a clear error, not
+// a silent pass.
+TEST(Report, AComputeStageWithoutComputeShadersIsAnError)
+{
+    const PreparedShaders prepared = prepareShaders({textInput("a.comp", "#version 430\nvoid main() {}\n")}, {});
+    ASSERT_EQ(prepared.stages.size(), 1u);
+    EXPECT_EQ(prepared.stages[0].stage, ShaderStage::compute);
+    EXPECT_FALSE(prepared.separable);
+    ShaderBuildLogs logs;
+    logs.stages.push_back({ShaderStage::compute, false, ""});
+    logs.computeUnavailable = true;
+    const ShaderCheckResult check = reportShaders(prepared, logs, {});
+    EXPECT_EQ(formatted(check.diagnostics),
+              (std::vector<std::string>{"a.comp: error: compute shaders need OpenGL 4.3 or GL_ARB_compute_shader, and "
+                                        "this context has neither: the compute stage is not compiled"}));
+    EXPECT_FALSE(check.built);
+}
+
 TEST(Prepare, ASingleStageIsItsOwnSourceAndAGroupIsOneProgramInStageOrder)
 {
     PreparedShaders prepared = prepareShaders({textInput("a.frag", "#version 330 core\nvoid main() { x; }\n")}, {});
@@ -421,6 +441,49 @@ TEST(CommandLine, StageAppliesToTheFilesAfterIt)
     EXPECT_EQ(kindOf(options.files[3]).stage, ShaderStage::vertex);
     EXPECT_EQ(options.defines, std::vector<std::string>{"X=1"});
     EXPECT_EQ(options.includePaths, std::vector<std::string>{"inc"});
+}
+
+// The GitHub problem matcher of the README, over the command's own lines:
+// each severity to one the runner accepts (a note is a notice), the place
+// taken apart, the summary and the chain lines left alone.
+TEST(ProblemMatcher, MapsEverySeverityToOneTheRunnerAccepts)
+{
+    const nlohmann::json matcher = nlohmann::json::parse(readFile(PROBLEM_MATCHER_PATH));
+    struct Hit {
+        std::string severity, file, line, column, message;
+    };
+    auto match = [&](const std::string& text) {
+        std::vector<Hit> hits;
+        for (const nlohmann::json& m : matcher["problemMatcher"]) {
+            const nlohmann::json& p = m["pattern"][0];
+            std::smatch groups;
+            if (std::regex_match(text, groups, std::regex(p["regexp"].get<std::string>())))
+                hits.push_back({m["severity"], groups[p["file"].get<int>()], groups[p["line"].get<int>()],
+                                groups[p["column"].get<int>()], groups[p["message"].get<int>()]});
+        }
+        return hits;
+    };
+    std::vector<Hit> hits = match("shaders/lit.glsl:14:29: error: `hh' undeclared");
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].severity, "error");
+    EXPECT_EQ(hits[0].file, "shaders/lit.glsl");
+    EXPECT_EQ(hits[0].line, "14");
+    EXPECT_EQ(hits[0].column, "29");
+    EXPECT_EQ(hits[0].message, "`hh' undeclared");
+    hits = match("warning.frag:4: warning: `x' used uninitialized");
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].severity, "warning");
+    EXPECT_EQ(hits[0].line, "4");
+    EXPECT_EQ(hits[0].column, "");
+    hits = match("c.frag:4:24: note: vec4 texture(sampler2D, vec2)");
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].severity, "notice");
+    hits = match("unlinked.glsl: error: vertex shader output `shade' declared as type `vec3'");
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].file, "unlinked.glsl");
+    EXPECT_EQ(hits[0].line, "");
+    EXPECT_TRUE(match("shadercheck: 3 files checked, 2 failed: 4 errors, 3 warnings").empty());
+    EXPECT_TRUE(match("In file included from include/lit.glsl:10:").empty());
 }
 
 } // namespace
