@@ -15,12 +15,16 @@ const char* const tessControlExtensions[] = {".tesc", nullptr};
 const char* const tessEvalExtensions[] = {".tese", nullptr};
 const char* const computeExtensions[] = {".comp", nullptr};
 
+// The composite stages' names are the format's own (compositeSectionName,
+// a constant table, so it may be read while this one is made).
 const ShaderStageInfo stageTable[shaderStageCount] = {
-    {ShaderStage::vertex, "vertex", GL_VERTEX_SHADER, vertexExtensions},
-    {ShaderStage::fragment, "fragment", GL_FRAGMENT_SHADER, fragmentExtensions},
-    {ShaderStage::geometry, "geometry", GL_GEOMETRY_SHADER, geometryExtensions},
-    {ShaderStage::tessControl, "tesscontrol", GL_TESS_CONTROL_SHADER, tessControlExtensions},
-    {ShaderStage::tessEval, "tesseval", GL_TESS_EVALUATION_SHADER, tessEvalExtensions},
+    {ShaderStage::vertex, compositeSectionName(CompositeStage::vertex), GL_VERTEX_SHADER, vertexExtensions},
+    {ShaderStage::fragment, compositeSectionName(CompositeStage::fragment), GL_FRAGMENT_SHADER, fragmentExtensions},
+    {ShaderStage::geometry, compositeSectionName(CompositeStage::geometry), GL_GEOMETRY_SHADER, geometryExtensions},
+    {ShaderStage::tessControl, compositeSectionName(CompositeStage::tessControl), GL_TESS_CONTROL_SHADER,
+     tessControlExtensions},
+    {ShaderStage::tessEval, compositeSectionName(CompositeStage::tessEval), GL_TESS_EVALUATION_SHADER,
+     tessEvalExtensions},
     {ShaderStage::compute, "compute", GL_COMPUTE_SHADER, computeExtensions},
 };
 

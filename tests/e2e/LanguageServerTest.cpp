@@ -95,6 +95,8 @@ const EdgeCase kEdgeCases[] = {
     {"malformed_json", LspClient::frame("{\"jsonrpc\": \"2.0\", \"id\": 5, \"method\""), -32700},
     {"content_length_too_short", "Content-Length: 10\r\n\r\n{\"jsonrpc\":\"2.0\",\"id\":5,\"method\":\"x\"}", -32700},
     {"no_content_length", "Content-Type: application/json\r\n\r\n", -32700},
+    {"absurd_content_length", "Content-Length: 99999999999999999999\r\n\r\n", -32700},
+    {"deeply_nested", LspClient::frame(std::string(100000, '[') + std::string(100000, ']')), -32600},
     {"not_an_object", LspClient::frame("[1, 2]"), -32600},
     {"no_method", LspClient::frame("{\"jsonrpc\":\"2.0\",\"id\":5}"), -32600},
     {"wrong_version", LspClient::frame("{\"jsonrpc\":\"1.0\",\"id\":5,\"method\":\"shutdown\"}"), -32600},

@@ -30,7 +30,7 @@ constexpr int invalidParams = -32602;
 constexpr int internalError = -32603;
 constexpr int serverNotInitialized = -32002;
 
-// A message body larger than this is skipped unread.
+// A message body larger than this is refused.
 constexpr std::size_t maxMessageSize = std::size_t{256} << 20;
 
 // Messages framed by headers on a file descriptor, read through a buffer of
@@ -82,18 +82,11 @@ public:
         }
         if (!haveLength)
             return Result::malformed;
-        if (tooLarge) {
-            // Skipped as it comes; nothing of it is kept.
-            std::size_t left = length;
-            while (left > 0) {
-                if (!fill())
-                    return Result::end;
-                const std::size_t n = std::min(left, buffer.size() - start);
-                start += n;
-                left -= n;
-            }
+        // A length beyond any document is no length: what follows is read
+        // as headers again until the next Content-Length, so a bogus header
+        // costs one message, not the rest of the input.
+        if (tooLarge)
             return Result::malformed;
-        }
         body.clear();
         while (body.size() < length) {
             if (start == buffer.size() && !fill())
