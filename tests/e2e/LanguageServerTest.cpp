@@ -215,6 +215,23 @@ TEST_F(LanguageServer, DiagnosticsFollowEditsAndCloseClearsThem)
     EXPECT_EQ((*published)["params"]["diagnostics"], json::array());
 }
 
+// Positions count UTF-16 code units, as the protocol's default says: a
+// two-byte and a four-byte character before the word are one and two.
+TEST_F(LanguageServer, RangesCountUtf16Units)
+{
+    ASSERT_TRUE(client.initialize());
+    const std::string uri = fileUri(dir.file("u.frag"));
+    open(uri, "#version 330 core\nout vec4 colour;\nvoid main() { /* \xC3\xA9\xF0\x9F\x98\x80 */ colour = vec4(hh); }\n");
+    const std::optional<json> published = client.diagnostics(uri);
+    ASSERT_TRUE(published);
+    const json& list = (*published)["params"]["diagnostics"];
+    ASSERT_GE(list.size(), 1u) << list.dump();
+    EXPECT_EQ(list[0]["message"], "`hh' undeclared");
+    // "void main() { /* " is 17 units, the two characters 3, " */ colour =
+    // vec4(" 18: hh starts at 38 and ends at 40.
+    EXPECT_EQ(list[0]["range"], json::parse(R"({"start":{"line":2,"character":38},"end":{"line":2,"character":40}})"));
+}
+
 TEST_F(LanguageServer, ALinkErrorBetweenStagesIsOnTheFirstLine)
 {
     ASSERT_TRUE(client.initialize());
