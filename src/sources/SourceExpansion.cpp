@@ -647,7 +647,10 @@ ExpandedSource Expander::run(std::string_view text)
     // built file's lines and every user's #line, two apart.
     const int32_t shift = version.nextLineIsN() ? 0 : 1;
     int64_t next = std::max<int64_t>(topLines, highestUserLine + shift) + 2;
-    occurrences.front().base = 1;
+    // "#line 0" would give the preprocessor's messages line 0, which is no
+    // line: defines before the first line of a text without a #version
+    // (whose old rule wants N - 1) number the built file from 2 instead.
+    occurrences.front().base = !defines.empty() && definesAt == 0 && shift == 1 ? 2 : 1;
     for (std::size_t k = 1; k < occurrences.size(); ++k) {
         occurrences[k].base = next;
         next += occurrences[k].lines + 2;

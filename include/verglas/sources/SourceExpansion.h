@@ -40,7 +40,10 @@
 // #version. The version line, and the #extension lines that follow it
 // (blank lines and comments between them allowed), stay first; the defines
 // come after them, then a "#line" that gives the next line its own number
-// back. An included file may hold a #version only when it is the same as
+// back (in a text without a #version, where the defines come first, the
+// compiler's numbers of the built file's lines are one higher: its old
+// "#line" rule would need a "#line 0", which leaves the preprocessor's
+// messages without a line). An included file may hold a #version only when it is the same as
 // the stage's (the number, and the profile, "core" when none is written for
 // 150 and later); it is then dropped, and any other is an error naming
 // both. An included file's #extension lines stay where they are.
