@@ -244,7 +244,8 @@ TEST(SourceExpansion, ResolvesRelativeThenIncludePathsThenNamedSources)
                                                       "#include \"z.glsl\"\n");
     BuildOptions options;
     options.includePath(dir.file("inc1")).includePath(dir.file("inc2")).source("z.glsl", "float zFromMemory;\n");
-    const ExpandedSource e = expandSource(readFile(top), SourceFile{top, 1, true}, options);
+    const std::string text = readFile(top);
+    const ExpandedSource e = expandSource(text, SourceFile{top, 1, true}, options);
     ASSERT_TRUE(e.ok()) << formatDiagnostics(e.diagnostics);
     const std::string out(e.text());
     EXPECT_NE(out.find("fromRelative"), std::string::npos);
@@ -292,7 +293,9 @@ TEST_P(ExpansionErrors, AreNamedAtTheDirective)
     BuildOptions options;
     for (const std::string& d : c.defines)
         options.define(d);
-    const ExpandedSource e = expandSource(readFile(top), SourceFile{top, 1, true}, options);
+    // The result may view the text it was given: it outlives the result.
+    const std::string text = readFile(top);
+    const ExpandedSource e = expandSource(text, SourceFile{top, 1, true}, options);
     std::string expected = c.error;
     for (std::size_t at = 0; (at = expected.find("$/", at)) != std::string::npos;)
         expected.replace(at, 2, dir.path().string() + "/");
@@ -404,7 +407,8 @@ TEST(SourceExpansion, NestingStopsAtTheDepthLimit)
     for (int i = 0; i < maxIncludeDepth + 5; ++i)
         dir.write("f" + std::to_string(i) + ".glsl", "#include \"f" + std::to_string(i + 1) + ".glsl\"\n");
     const std::string top = dir.file("f0.glsl");
-    const ExpandedSource e = expandSource(readFile(top), SourceFile{top, 1, true}, BuildOptions{});
+    const std::string text = readFile(top);
+    const ExpandedSource e = expandSource(text, SourceFile{top, 1, true}, BuildOptions{});
     ASSERT_EQ(e.diagnostics.size(), 1u);
     EXPECT_EQ(e.diagnostics[0].text, "#include nested more than 64 files deep");
     EXPECT_EQ(e.diagnostics[0].file, dir.file("f63.glsl"));
@@ -418,9 +422,10 @@ TEST(SourceExpansion, ClosureListsEachFileOnceBuiltFileFirst)
     dir.write("b.glsl", "float b;\n");
     dir.write("c.glsl", "#include \"b.glsl\"\n");
     const std::string a = dir.write("a.glsl", "#include \"b.glsl\"\n#include \"c.glsl\"\n");
-    const ExpandedSource one = expandSource(readFile(a), SourceFile{a, 1, true}, BuildOptions{});
+    const std::string text = readFile(a);
+    const ExpandedSource one = expandSource(text, SourceFile{a, 1, true}, BuildOptions{});
     const ExpandedSource two = expandSource("#include \"c.glsl\"\n", SourceFile{a, 1, true}, BuildOptions{});
-    const std::vector<IncludedFile> closure = includeClosure(a, readFile(a), {&one, &two});
+    const std::vector<IncludedFile> closure = includeClosure(a, text, {&one, &two});
     std::vector<std::string> names;
     for (const IncludedFile& f : closure)
         names.push_back(baseName(f.path));
