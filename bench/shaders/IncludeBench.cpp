@@ -6,8 +6,9 @@
 // must stay below 2% of the build.
 //
 // BM_IncludeOverhead runs both builds in every iteration in alternating
-// order (AlternatingPair); its counters give the median pasted build, the
-// median per-pair difference and that difference in percent. The GL-free
+// order (AlternatingPair, process CPU time); its counters give the median
+// pasted build, the median per-pair difference and that difference in
+// percent. The GL-free
 // parts are timed on their own too: the expansion of the tree, and the
 // placing of many messages on one long line (linear in the line and the
 // messages: the time per message stays flat as their count grows).
@@ -110,7 +111,9 @@ void BM_IncludeOverhead(benchmark::State& state)
 {
     std::vector<double> base;
     std::vector<double> difference;
-    benchsupport::AlternatingPair<benchsupport::WallMs> pair;
+    // Process CPU time: other work on a busy machine stretches it less than
+    // the wall clock.
+    benchsupport::AlternatingPair<benchsupport::CpuMs> pair;
     for (auto _ : state) {
         const auto [pastedMs, includesMs] = pair.time([] { build(pastedFile()); }, [] { build(kTree); });
         base.push_back(pastedMs);
