@@ -62,6 +62,8 @@ PreparedSources prepareComposite(std::string_view text, const CompositeLayout& l
     PreparedSources prepared;
     if (lint)
         prepared.diagnostics = lintComposite(file.name, text, layout);
+    // The stages share the files they read.
+    IncludeCache cache;
     for (std::size_t i = 0; i < compositeStageCount; ++i) {
         const CompositeRange& r = layout.stages[i];
         prepared.stages[i].source.fileName = file.name;
@@ -72,7 +74,7 @@ PreparedSources prepareComposite(std::string_view text, const CompositeLayout& l
         prepared.present[i] = true;
         prepared.stages[i] =
             expandSource(text.substr(static_cast<std::size_t>(r.start), static_cast<std::size_t>(r.end - r.start)),
-                         section, options, static_cast<CompositeStage>(i));
+                         section, options, static_cast<CompositeStage>(i), &cache);
     }
     finish(prepared, file, text);
     return prepared;

@@ -47,6 +47,24 @@ bool sameVersion(const VersionDirective& included, const VersionDirective& stage
 
 std::string wholeFileGuard(std::string_view text)
 {
+    // Most files have no guard (or "#pragma once"): their first directive
+    // tells, without reading the rest.
+    std::size_t hash = 0;
+    while (hash < text.size()) {
+        const std::size_t first = text.find_first_not_of(" \t", hash);
+        if (first != std::string_view::npos && text[first] == '#') {
+            hash = first;
+            break;
+        }
+        const std::size_t lf = text.find('\n', hash);
+        hash = lf == std::string_view::npos ? text.size() : lf + 1;
+    }
+    if (hash >= text.size())
+        return std::string();
+    std::size_t word = text.find_first_not_of(" \t", hash + 1);
+    if (word == std::string_view::npos || (text.compare(word, 6, "ifndef") != 0 && text.compare(word, 2, "if") != 0))
+        return std::string();
+
     std::string guard;
     bool first = true;
     bool closed = false;

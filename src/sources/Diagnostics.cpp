@@ -99,11 +99,9 @@ const std::vector<SourceOrigin>& SourceLines::origins() const
 
 void SourceLines::scan(std::string_view source)
 {
-    // Counted first, so that the checkpoints are allocated once.
-    std::size_t lineEnds = 0;
-    for (char c : source)
-        lineEnds += isLineEnd(c) ? 1 : 0;
-    checkpoints.reserve(lineEnds / checkpointStride + 1);
+    // One offset per checkpointStride lines: a 4-byte entry per 64 lines,
+    // however the vector grows.
+    checkpoints.reserve(source.size() / (checkpointStride * 16) + 1);
 
     bool sawVersion = false;
     int32_t lastPhysical = 1;

@@ -94,6 +94,20 @@ void readLines(std::string_view s, OnPhysical&& onPhysical, OnLogical&& onLogica
         for (;;) {
             // One physical line from lineStart.
             while (pos < n && !isLineEnd(s[pos])) {
+                // Runs that cannot change the state are skipped in a tight
+                // loop: code after the line's first byte, a comment's body.
+                if (inLineComment || (seenSignificant && !collecting && !inBlock)) {
+                    while (pos < n && s[pos] != '\n' && s[pos] != '\r' && s[pos] != '\\' &&
+                           (inLineComment || s[pos] != '/'))
+                        ++pos;
+                    if (pos >= n || isLineEnd(s[pos]))
+                        break;
+                } else if (inBlock) {
+                    while (pos < n && s[pos] != '\n' && s[pos] != '\r' && s[pos] != '\\' && s[pos] != '*')
+                        ++pos;
+                    if (pos >= n || isLineEnd(s[pos]))
+                        break;
+                }
                 const char c = s[pos];
                 if (c == '\\' && pos + 1 < n && isLineEnd(s[pos + 1])) {
                     ++pos;

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <new>
 #include <unordered_map>
@@ -71,6 +72,14 @@ std::string joined(const std::string& folder, const std::string& name)
     return withoutDotSteps(folder.back() == '/' ? folder + name : folder + "/" + name);
 }
 
+// Which file a path leads to, cheaper than its canonical path (one stat
+// where realpath walks every step): the device and inode.
+std::string fileKey(const struct stat& status)
+{
+    return std::to_string(static_cast<uint64_t>(status.st_dev)) + ":" +
+           std::to_string(static_cast<uint64_t>(status.st_ino));
+}
+
 std::string canonical(const std::string& path)
 {
     char* resolved = ::realpath(path.c_str(), nullptr);
@@ -84,6 +93,8 @@ std::string canonical(const std::string& path)
 // A file as the expansion knows it.
 struct KnownFile {
     IncludedFile file;
+    // What tells it from other files while the expansion runs (fileKey).
+    std::string key;
     std::string text;
     // The macro of a guard that wraps the whole file, empty when none does.
     std::string guard;
@@ -137,10 +148,32 @@ struct OpenFile {
     int32_t includeLine = 0;
 };
 
+} // namespace
+
+struct IncludeCache::Files {
+    std::deque<KnownFile> known;
+    std::unordered_map<std::string, const KnownFile*> byKey;
+    std::unordered_map<std::string, std::string> canonicalFolders;
+    // Paths already looked at, and the file each leads to (its key and
+    // whether the path itself is a link), so a file included again costs
+    // no system call.
+    struct Looked {
+        std::string key;
+        struct stat status;
+        bool link;
+    };
+    std::unordered_map<std::string, Looked> paths;
+};
+
+IncludeCache::IncludeCache() : state(std::make_unique<Files>()) {}
+IncludeCache::~IncludeCache() = default;
+
+namespace {
+
 class Expander {
 public:
-    Expander(const SourceFile& top, const BuildOptions& opts, std::optional<CompositeStage> s)
-        : file(top), options(opts), stage(s)
+    Expander(const SourceFile& top, const BuildOptions& opts, std::optional<CompositeStage> s, IncludeCache* cache)
+        : file(top), options(opts), stage(s), files(cache != nullptr ? &cache->files() : &ownFiles)
     {
     }
 
@@ -150,9 +183,16 @@ private:
     void expandFile(std::string_view text, OpenFile& self, bool isTop);
     void handleInclude(OpenFile& self, std::string_view directive);
     const KnownFile* find(const OpenFile& self, const std::string& name, bool bracketed, std::string& why);
-    const KnownFile* load(const std::string& path, const std::string& identity, bool inMemory,
-                          const std::string* memoryText, std::string& why);
+    // `key` tells files apart (fileKey, or a named source's identity);
+    // `status` is the file's, for one on disk.
+    const KnownFile* load(const std::string& path, const std::string& key, bool inMemory,
+                          const std::string* memoryText, const struct stat* status, std::string& why);
     std::vector<IncludeStep> chainOf(const OpenFile& self) const;
+    // canonical(), walking each folder once: the includes of a tree share
+    // their folders, and realpath() reads every step of a path.
+    std::string canonicalPath(const std::string& path);
+    // The file `path` leads to, looked at once; null when there is none.
+    const IncludeCache::Files::Looked* lookAt(const std::string& path);
     void error(const OpenFile& self, int32_t line, std::string text);
     void addText(const OpenFile& self, std::string_view fileText, const LogicalLine& line, int32_t physicalCount);
     void addBlank(const OpenFile& self, int32_t physicalCount);
@@ -163,8 +203,8 @@ private:
     const BuildOptions& options;
     std::optional<CompositeStage> stage;
 
-    std::deque<KnownFile> known;
-    std::unordered_map<std::string, const KnownFile*> byIdentity;
+    IncludeCache::Files ownFiles;
+    IncludeCache::Files* files;
     std::unordered_set<std::string> onceFiles;
     std::vector<OpenFile*> open;
     std::vector<Occurrence> occurrences;
@@ -265,25 +305,55 @@ void Expander::addResume(const OpenFile& self)
     segments.push_back(s);
 }
 
-const KnownFile* Expander::load(const std::string& path, const std::string& identity, bool inMemory,
-                                const std::string* memoryText, std::string& why)
+const IncludeCache::Files::Looked* Expander::lookAt(const std::string& path)
 {
-    const auto found = byIdentity.find(identity);
-    if (found != byIdentity.end())
+    const auto known = files->paths.find(path);
+    if (known != files->paths.end())
+        return &known->second;
+    // lstat first: for a path that is no link it is the stat too.
+    IncludeCache::Files::Looked looked{};
+    if (::lstat(path.c_str(), &looked.status) != 0)
+        return nullptr;
+    looked.link = S_ISLNK(looked.status.st_mode);
+    if (looked.link && ::stat(path.c_str(), &looked.status) != 0)
+        return nullptr;
+    looked.key = fileKey(looked.status);
+    return &files->paths.emplace(path, std::move(looked)).first->second;
+}
+
+std::string Expander::canonicalPath(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const IncludeCache::Files::Looked* looked = lookAt(path);
+    // A file that is itself a link is resolved whole.
+    if (slash == std::string::npos || looked == nullptr || looked->link)
+        return canonical(path);
+    const std::string folder = path.substr(0, slash + 1);
+    auto found = files->canonicalFolders.find(folder);
+    if (found == files->canonicalFolders.end())
+        found = files->canonicalFolders.emplace(folder, canonical(folder)).first;
+    const std::string& resolved = found->second;
+    if (resolved.empty() || resolved.front() != '/')
+        return canonical(path);
+    return (resolved.back() == '/' ? resolved : resolved + "/") + path.substr(slash + 1);
+}
+
+const KnownFile* Expander::load(const std::string& path, const std::string& key, bool inMemory,
+                                const std::string* memoryText, const struct stat* status, std::string& why)
+{
+    const auto found = files->byKey.find(key);
+    if (found != files->byKey.end())
         return found->second;
     KnownFile k;
-    k.file = IncludedFile{path, identity, inMemory, 0, 0};
+    // The canonical path once for each file, for the caller's list.
+    k.file = IncludedFile{path, inMemory ? key : canonicalPath(path), inMemory, 0, 0};
+    k.key = key;
     if (inMemory) {
         k.text = *memoryText;
     } else {
         // Looked at before it is opened: a FIFO or a device would block or
         // never end (DataBuffer refuses them too, on the file it opened).
-        struct stat status {};
-        if (::stat(path.c_str(), &status) != 0) {
-            why = std::strerror(errno);
-            return nullptr;
-        }
-        if (!S_ISREG(status.st_mode)) {
+        if (status == nullptr || !S_ISREG(status->st_mode)) {
             why = "not a regular file";
             return nullptr;
         }
@@ -298,9 +368,9 @@ const KnownFile* Expander::load(const std::string& path, const std::string& iden
     k.file.contentHash = contentHash(k.text);
     k.file.size = static_cast<int64_t>(k.text.size());
     k.guard = detail::wholeFileGuard(k.text);
-    known.push_back(std::move(k));
-    byIdentity.emplace(identity, &known.back());
-    return &known.back();
+    files->known.push_back(std::move(k));
+    files->byKey.emplace(key, &files->known.back());
+    return &files->known.back();
 }
 
 const KnownFile* Expander::find(const OpenFile& self, const std::string& name, bool bracketed, std::string& why)
@@ -315,10 +385,10 @@ const KnownFile* Expander::find(const OpenFile& self, const std::string& name, b
         return nullptr;
     };
     auto onDisk = [&](const std::string& path, std::string& problem) -> const KnownFile* {
-        struct stat status {};
-        if (::stat(path.c_str(), &status) != 0)
+        const IncludeCache::Files::Looked* looked = lookAt(path);
+        if (looked == nullptr)
             return nullptr;
-        return load(path, canonical(path), false, nullptr, problem);
+        return load(path, looked->key, false, nullptr, &looked->status, problem);
     };
     std::vector<std::string> searched;
     const bool selfInMemory = self.known != nullptr ? self.known->file.inMemory : !file.onDisk;
@@ -327,7 +397,7 @@ const KnownFile* Expander::find(const OpenFile& self, const std::string& name, b
         const std::string candidate = joined(absolute ? std::string() : folderOf(self.path), name);
         if (selfInMemory && !absolute) {
             if (const NamedSource* s = memory(candidate))
-                return load(withoutDotSteps(s->name), memoryPrefix + withoutDotSteps(s->name), true, &s->text, why);
+                return load(withoutDotSteps(s->name), memoryPrefix + withoutDotSteps(s->name), true, &s->text, nullptr, why);
         } else {
             searched.push_back(candidate);
             if (const KnownFile* k = onDisk(candidate, why))
@@ -346,7 +416,7 @@ const KnownFile* Expander::find(const OpenFile& self, const std::string& name, b
                 return nullptr;
         }
         if (const NamedSource* s = memory(name))
-            return load(withoutDotSteps(s->name), memoryPrefix + withoutDotSteps(s->name), true, &s->text, why);
+            return load(withoutDotSteps(s->name), memoryPrefix + withoutDotSteps(s->name), true, &s->text, nullptr, why);
     }
     why = "cannot find \"" + name + "\" (searched: ";
     for (const std::string& s : searched)
@@ -386,12 +456,12 @@ void Expander::handleInclude(OpenFile& self, std::string_view directive)
         includes.push_back(k->file);
 
     // A file read once, or one whose guard is defined, adds nothing.
-    if (onceFiles.count(k->file.identity) != 0)
+    if (onceFiles.count(k->key) != 0)
         return;
     if (!k->guard.empty() && conditions.isDefined(k->guard))
         return;
     for (const OpenFile* o : open) {
-        if (o->identity == k->file.identity) {
+        if (o->identity == k->key) {
             std::string chain;
             for (const OpenFile* p : open) {
                 chain += p == open.front() ? "" : " -> ";
@@ -409,7 +479,7 @@ void Expander::handleInclude(OpenFile& self, std::string_view directive)
 
     OpenFile child;
     child.known = k;
-    child.identity = k->file.identity;
+    child.identity = k->key;
     child.path = k->file.path;
     child.occurrence = static_cast<int32_t>(occurrences.size());
     self.includeLine = self.fileLine;
@@ -593,7 +663,8 @@ ExpandedSource Expander::run(std::string_view text)
     Occurrence top;
     occurrences.push_back(top);
     OpenFile self;
-    self.identity = file.onDisk ? canonical(file.name) : memoryPrefix + file.name;
+    const IncludeCache::Files::Looked* built = file.onDisk ? lookAt(file.name) : nullptr;
+    self.identity = !file.onDisk ? memoryPrefix + file.name : built != nullptr ? built->key : file.name;
     self.path = file.name;
     self.fileLine = file.firstLine;
     open.push_back(&self);
@@ -647,7 +718,10 @@ ExpandedSource Expander::run(std::string_view text)
     // built file's lines and every user's #line, two apart.
     const int32_t shift = version.nextLineIsN() ? 0 : 1;
     int64_t next = std::max<int64_t>(topLines, highestUserLine + shift) + 2;
-    occurrences.front().base = 1;
+    // "#line 0" would give the preprocessor's messages line 0, which is no
+    // line: defines before the first line of a text without a #version
+    // (whose old rule wants N - 1) number the built file from 2 instead.
+    occurrences.front().base = !defines.empty() && definesAt == 0 && shift == 1 ? 2 : 1;
     for (std::size_t k = 1; k < occurrences.size(); ++k) {
         occurrences[k].base = next;
         next += occurrences[k].lines + 2;
@@ -721,7 +795,7 @@ bool ExpandedSource::ok() const
 }
 
 ExpandedSource expandSource(std::string_view text, const SourceFile& file, const BuildOptions& options,
-                            std::optional<CompositeStage> stage)
+                            std::optional<CompositeStage> stage, IncludeCache* cache)
 {
     try {
         if (options.defines.empty() && text.find("include") == std::string_view::npos) {
@@ -731,7 +805,7 @@ ExpandedSource expandSource(std::string_view text, const SourceFile& file, const
             plain.source.lines = SourceLines(text, file.firstLine);
             return plain;
         }
-        return Expander(file, options, stage).run(text);
+        return Expander(file, options, stage, cache).run(text);
     } catch (const std::bad_alloc&) {
         ExpandedSource failed;
         failed.source.fileName = file.name;
@@ -746,12 +820,9 @@ ExpandedSource expandSource(std::string_view text, const SourceFile& file, const
 
 uint64_t contentHash(std::string_view bytes)
 {
-    uint64_t h = 14695981039346656037ull;
-    for (char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
-    }
-    return h;
+    // The standard library's hash reads words, not bytes; the value only
+    // ever meets values of the same process.
+    return static_cast<uint64_t>(std::hash<std::string_view>{}(bytes));
 }
 
 std::vector<IncludedFile> includeClosure(const std::string& built, std::string_view builtText,

@@ -40,7 +40,10 @@
 // #version. The version line, and the #extension lines that follow it
 // (blank lines and comments between them allowed), stay first; the defines
 // come after them, then a "#line" that gives the next line its own number
-// back. An included file may hold a #version only when it is the same as
+// back (in a text without a #version, where the defines come first, the
+// compiler's numbers of the built file's lines are one higher: its old
+// "#line" rule would need a "#line 0", which leaves the preprocessor's
+// messages without a line). An included file may hold a #version only when it is the same as
 // the stage's (the number, and the profile, "core" when none is written for
 // 150 and later); it is then dropped, and any other is an error naming
 // both. An included file's #extension lines stay where they are.
@@ -71,6 +74,7 @@
 #include <verglas/sources/ShaderStage.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,8 +99,8 @@ struct IncludedFile {
     int64_t size = 0;
 };
 
-// A 64-bit hash of `bytes` (FNV-1a), to tell whether a file still holds
-// what a build read.
+// A hash of `bytes`, to tell whether a file still holds what a build read;
+// comparable within one process only.
 uint64_t contentHash(std::string_view bytes);
 
 // Where the text to expand came from.
@@ -131,11 +135,31 @@ struct ExpandedSource {
     bool ok() const;
 };
 
+// The files read by expansions, kept for the next ones with the same
+// options, so that the stages of one composite file read each included file
+// once between them (each stage still has its own #pragma once state). A
+// file changed on disk after it was first read is not read again: keep one
+// cache for one build only. Not for use by two threads at once.
+class IncludeCache {
+public:
+    IncludeCache();
+    ~IncludeCache();
+    IncludeCache(const IncludeCache&) = delete;
+    IncludeCache& operator=(const IncludeCache&) = delete;
+
+    struct Files;
+    Files& files() { return *state; }
+
+private:
+    std::unique_ptr<Files> state;
+};
+
 // Expands `text`, the source of `stage` (none: a stage not known, which
-// changes nothing but the messages' stage), as described at the top. Never
+// changes nothing but the messages' stage), as described at the top; the
+// files it reads come from and go to `cache` when one is given. Never
 // throws: no memory for the text or its table is an error diagnostic.
 ExpandedSource expandSource(std::string_view text, const SourceFile& file, const BuildOptions& options,
-                            std::optional<CompositeStage> stage = std::nullopt);
+                            std::optional<CompositeStage> stage = std::nullopt, IncludeCache* cache = nullptr);
 
 // The files of several expanded sources (a program's stages), each once by
 // identity, in the order first met; `built` (printed by its name, identity
