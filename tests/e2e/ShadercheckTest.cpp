@@ -154,6 +154,10 @@ const CommandCase kCommandCases[] = {
      ""},
     {"compute_stage", {"compute.comp"}, 1, "compute.comp:4:50: error: `factor' undeclared\n" + summary(1, 1, 1, 0),
      ""},
+    {"compute_stage_in_json", {"--json", "compute.comp"}, 1,
+     "{\"file\":\"compute.comp\",\"line\":4,\"column\":50,\"severity\":\"error\",\"stage\":\"compute\","
+     "\"continuation\":false,\"text\":\"`factor' undeclared\",\"includedFrom\":[]}\n",
+     summary(1, 1, 1, 0)},
     {"short_stage_extension", {"tint.fs"}, 1, "tint.fs:3:24: error: `tint' undeclared\n" + summary(1, 1, 1, 0), ""},
     {"stage_extension_before_glsl", {"lit.frag.glsl"}, 1,
      "lit.frag.glsl:3:15: error: value of type vec3 cannot be assigned to variable of type vec4\n" +

@@ -15,7 +15,9 @@ namespace shadercheck {
 // "includedFrom"} in that order; null for a missing line, column, stage;
 // includedFrom lists {"file", "line"} from the file that includes this one
 // out to the file that was built, as GCC's "In file included from" lines.
-nlohmann::ordered_json jsonDiagnostic(const verglas::Diagnostic& diagnostic);
+// A compile message of a compute shader has no composite stage: `computeFile`
+// names the file whose placed messages are the compute stage's.
+nlohmann::ordered_json jsonDiagnostic(const verglas::Diagnostic& diagnostic, const std::string& computeFile = {});
 
 // An unreadable file as an error object of the same form, with
 // "unreadable": true.

@@ -192,8 +192,12 @@ int main(int argc, char** argv)
             continue;
         }
         if (options.json) {
+            std::string computeFile;
+            for (const ShaderCheckInput& input : inputs)
+                if (input.kind.kind == ShaderFileKind::Kind::stage && input.kind.stage == ShaderStage::compute)
+                    computeFile = input.name;
             for (const Diagnostic& d : result.diagnostics)
-                out.write(stdout, shadercheck::jsonLine(shadercheck::jsonDiagnostic(d)) + "\n");
+                out.write(stdout, shadercheck::jsonLine(shadercheck::jsonDiagnostic(d, computeFile)) + "\n");
         } else {
             out.write(stdout, shadercheck::textDiagnostics(result.diagnostics));
         }
