@@ -422,7 +422,10 @@ struct Document {
 
 class Server {
 public:
-    explicit Server(const ShaderCheckOptions& commandLine) : base(commandLine), in(0), out(1) {}
+    Server(const ShaderCheckOptions& commandLine, int input, int output, bool makeContext)
+        : base(commandLine), in(input), out(output), withContext(makeContext)
+    {
+    }
 
     int run()
     {
@@ -430,7 +433,10 @@ public:
         // failed write ends it instead.
         std::signal(SIGPIPE, SIG_IGN);
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        context.emplace(HeadlessContextOptions{});
+        if (withContext)
+            context.emplace(HeadlessContextOptions{});
+        else
+            context.emplace();
         int sinceCheck = 0;
         for (;;) {
             std::string body;
@@ -700,6 +706,7 @@ private:
     ShaderCheckOptions base;
     Reader in;
     Writer out;
+    bool withContext;
     std::optional<HeadlessContext> context;
     bool initialized = false;
     bool shutdownRequested = false;
@@ -714,7 +721,12 @@ private:
 
 int runLanguageServer(const ShaderCheckOptions& commandLine)
 {
-    Server server(commandLine);
+    return runLanguageServer(commandLine, 0, 1, true);
+}
+
+int runLanguageServer(const ShaderCheckOptions& commandLine, int input, int output, bool withContext)
+{
+    Server server(commandLine, input, output, withContext);
     return server.run();
 }
 

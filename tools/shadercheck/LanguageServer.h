@@ -30,7 +30,13 @@
 
 namespace shadercheck {
 
-// Runs the server until exit or the end of the input; the process's status.
+// Runs the server on standard input and output until exit or the end of the
+// input; the process's status.
 int runLanguageServer(const verglas::ShaderCheckOptions& commandLine);
+
+// The same on the descriptors `input` and `output`. Without `withContext`
+// no GL context is made, and every document's one diagnostic says so: the
+// protocol alone, for the fuzz target.
+int runLanguageServer(const verglas::ShaderCheckOptions& commandLine, int input, int output, bool withContext);
 
 } // namespace shadercheck
