@@ -630,8 +630,21 @@ private:
     {
         for (auto it = changed.begin(); it != changed.end();) {
             const auto doc = documents.find(it->first);
-            if (doc != documents.end())
-                publish(doc->first, doc->second);
+            if (doc != documents.end()) {
+                // A check that cannot finish (no memory for a huge text)
+                // is the document's diagnostic, not the server's end.
+                try {
+                    publish(doc->first, doc->second);
+                } catch (const std::exception& e) {
+                    notify("textDocument/publishDiagnostics",
+                           json{{"uri", doc->first},
+                                {"diagnostics",
+                                 {{{"range", rangeAt({}, 0, 0)},
+                                   {"severity", 1},
+                                   {"source", "shadercheck"},
+                                   {"message", std::string("the check could not finish: ") + e.what()}}}}});
+                }
+            }
             it = changed.erase(it);
         }
     }
