@@ -445,6 +445,7 @@ function(verglas_install_package)
     write_basic_package_version_file("${dir}/verglasConfigVersion.cmake"
         COMPATIBILITY SameMinorVersion)
     install(FILES "${dir}/verglasConfig.cmake" "${dir}/verglasConfigVersion.cmake"
+        "${PROJECT_SOURCE_DIR}/cmake/VerglasCheckShaders.cmake"
         DESTINATION ${VERGLAS_INSTALL_CMAKEDIR} COMPONENT development)
     install(TARGETS verglas_verglas EXPORT verglas-targets)
     install(EXPORT verglas-targets NAMESPACE verglas:: DESTINATION ${VERGLAS_INSTALL_CMAKEDIR}

@@ -31,21 +31,24 @@ ensure_packages() {
 # headless context).
 # (elfutils' libdw gives the debug library its stack traces; pkg-config finds it.
 # The image library's codecs: libspng for PNG, libjpeg-turbo for JPEG, stb's
-# header for Radiance HDR.)
+# header for Radiance HDR. nlohmann-json reads and writes shadercheck's JSON
+# and its language server's messages.)
 demo_packages=(cmake make g++ libc6-dev freeglut3-dev libglew-dev libgl-dev libegl-dev libx11-dev
                libgl1-mesa-dri libglx-mesa0 libegl-mesa0 xvfb xdotool libdw-dev pkg-config
-               libspng-dev libturbojpeg0-dev libstb-dev)
+               libspng-dev libturbojpeg0-dev libstb-dev nlohmann-json3-dev)
 # ... and what the test suite adds: the second compiler and its sanitizer and
 # fuzzer runtime, GoogleTest, Google Benchmark, the benchmark peers, XTEST,
 # strace (a tracer that is not a debugger, for the debug library's break),
-# ImageMagick (the end-to-end tests judge pictures by a reader of their own).
+# ImageMagick (the end-to-end tests judge pictures by a reader of their own),
+# Neovim, the editor whose language client drives shadercheck --lsp, and
+# Ninja, the second build tool the shader-check consumer test builds with.
 # (pkg-config, above, also builds a consumer test from the installed
 # verglas.pc files.)
 # llvm brings llvm-symbolizer: without it the sanitizer runtime warns on
 # standard error whenever it symbolizes a stack (leak suppressions do) and its
 # reports carry no file and line.
 test_packages=("${demo_packages[@]}" clang libclang-rt-14-dev llvm libgtest-dev libbenchmark-dev imagemagick libpng-dev
-               libglm-dev libeigen3-dev libxtst-dev strace)
+               libglm-dev libeigen3-dev libxtst-dev strace neovim ninja-build)
 # scripts/format runs this formatter only: .clang-format is written for version 14.
 format_packages=(clang-format-14)
 

@@ -153,7 +153,7 @@ inline std::string post(int i)
 {
     const int taps = 5 + 2 * (i % 4);
     std::string s = "// Post-processing pass " + std::to_string(i) + ": a " + std::to_string(taps) +
-                    "-tap separable blur with bloom threshold and tone mapping.\n--notes\n"
+                    "-tap separable blur with bloom threshold and tone mapping.\n--notes\n// "
                     "Drawn as one full-screen triangle without vertex buffers.\n";
     s += "--vertex\n#version 330 core\nout vec2 uv;\n\nvoid main()\n{\n"
          "    vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);\n    uv = p;\n"

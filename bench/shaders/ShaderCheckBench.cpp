@@ -1,6 +1,7 @@
 // Checking fifty realistic composite files (CheckSet.h) through the
-// shadercheck command's own code path (tools/shadercheck/ShaderCheck.h: read,
-// lint, split, compile every stage, link, map the logs) against the bare GL
+// shadercheck command's own code path (the library's check,
+// verglas/shaders/ShaderCheck.h: read, lint, split, compile every stage,
+// link, map the logs) against the bare GL
 // compile and link calls on the same sources, already split in memory.
 // What the checker adds beyond the GL - above all the log parsing and the
 // mapping to file lines - must stay under 2% of the build.
@@ -20,7 +21,8 @@
 #include "BenchSupport.h"
 #include "CheckSet.h"
 #include "GlBench.h"
-#include "ShaderCheck.h"
+
+#include <verglas/shaders/ShaderCheck.h>
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
@@ -35,6 +37,14 @@
 using namespace verglas;
 
 namespace {
+
+ShaderCheckInput textInput(const std::string& name, const std::string& text)
+{
+    ShaderCheckInput input;
+    input.name = name;
+    input.text = text;
+    return input;
+}
 
 // The fifty files on disk, in a folder of this run.
 struct CheckSetFiles {
@@ -55,10 +65,10 @@ struct CheckSetFiles {
         for (std::size_t i = 0; i < texts.size(); ++i) {
             paths.push_back((dir / ("shader" + std::to_string(i) + ".glsl")).string());
             std::ofstream(paths.back(), std::ios::binary) << texts[i];
-            const shadercheck::PreparedFile file = shadercheck::prepare(paths.back(), texts[i]);
+            const PreparedShaders file = prepareShaders({textInput(paths.back(), texts[i])}, {});
             benchsupport::StageSources split;
-            for (std::size_t s = 0; s < compositeStageCount; ++s)
-                split[s] = std::string(file.source(static_cast<CompositeStage>(s)));
+            for (const PreparedStage& s : file.stages)
+                split[static_cast<std::size_t>(s.stage)] = s.source;
             sources.push_back(std::move(split));
         }
     }
@@ -90,7 +100,7 @@ bool checkerBuildSet()
 {
     bool all = true;
     for (const std::string& path : checkSet().paths) {
-        const shadercheck::FileCheck check = shadercheck::checkFile(path);
+        const ShaderCheckResult check = checkShaderFile(path);
         benchmark::DoNotOptimize(check.diagnostics.data());
         all = check.built && all;
     }
@@ -124,11 +134,11 @@ BENCHMARK(BM_ShadercheckCheckSet)->Unit(benchmark::kMillisecond);
 // The checker's GL-free work on the set, over the logs a real build gave:
 // the split and lint (prepare) and the log parsing and mapping (report).
 struct CapturedSet {
-    std::vector<shadercheck::BuildLogs> logs;
+    std::vector<ShaderBuildLogs> logs;
     CapturedSet()
     {
         for (std::size_t i = 0; i < checkSet().texts.size(); ++i)
-            logs.push_back(shadercheck::build(shadercheck::prepare(checkSet().paths[i], checkSet().texts[i])));
+            logs.push_back(buildShaders(prepareShaders({textInput(checkSet().paths[i], checkSet().texts[i])}, {})));
     }
 };
 
@@ -136,8 +146,8 @@ std::size_t mapSet(const CapturedSet& captured)
 {
     std::size_t messages = 0;
     for (std::size_t i = 0; i < captured.logs.size(); ++i) {
-        const shadercheck::PreparedFile file = shadercheck::prepare(checkSet().paths[i], checkSet().texts[i]);
-        messages += shadercheck::report(file, captured.logs[i]).diagnostics.size();
+        const PreparedShaders file = prepareShaders({textInput(checkSet().paths[i], checkSet().texts[i])}, {});
+        messages += reportShaders(file, captured.logs[i], {}).diagnostics.size();
     }
     return messages;
 }

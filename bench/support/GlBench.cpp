@@ -2,33 +2,12 @@
 
 #include "BenchSupport.h"
 
+#include <verglas/shaders/ShaderStages.h>
+
 #include <cstddef>
 #include <cstdio>
 
 namespace benchsupport {
-
-namespace {
-
-const GLenum kStageTypes[verglas::compositeStageCount] = {
-    GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER, GL_TESS_CONTROL_SHADER, GL_TESS_EVALUATION_SHADER,
-};
-
-// The info log of a shader (glGetShaderiv, glGetShaderInfoLog) or a program
-// (glGetProgramiv, glGetProgramInfoLog).
-std::string infoLog(GLuint object, PFNGLGETSHADERIVPROC getIv, PFNGLGETSHADERINFOLOGPROC getLog)
-{
-    GLint length = 0;
-    getIv(object, GL_INFO_LOG_LENGTH, &length);
-    if (length < 1)
-        return {};
-    std::string text(static_cast<std::size_t>(length), '\0');
-    GLsizei written = 0;
-    getLog(object, length, &written, text.data());
-    text.resize(static_cast<std::size_t>(written)); // without the GL's terminating zero
-    return text;
-}
-
-} // namespace
 
 int runOnHeadlessContext(int argc, char** argv, const char* name, const verglas::HeadlessContextOptions& options)
 {
@@ -48,14 +27,14 @@ bool bareBuild(const StageSources& sources)
     for (std::size_t s = 0; s < verglas::compositeStageCount; ++s) {
         if (sources[s].empty())
             continue;
-        shaders[s] = glCreateShader(kStageTypes[s]);
+        shaders[s] = glCreateShader(verglas::shaderStageType(verglas::toShaderStage(static_cast<verglas::CompositeStage>(s))));
         const GLchar* text = sources[s].data();
         const auto length = static_cast<GLint>(sources[s].size());
         glShaderSource(shaders[s], 1, &text, &length);
         glCompileShader(shaders[s]);
         GLint status = 0;
         glGetShaderiv(shaders[s], GL_COMPILE_STATUS, &status);
-        log += infoLog(shaders[s], glGetShaderiv, glGetShaderInfoLog);
+        log += verglas::shaderInfoLog(shaders[s]);
         compiled = compiled && status != 0;
     }
     GLint linked = 0;
@@ -66,7 +45,7 @@ bool bareBuild(const StageSources& sources)
                 glAttachShader(program, shader);
         glLinkProgram(program);
         glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        log += infoLog(program, glGetProgramiv, glGetProgramInfoLog);
+        log += verglas::programInfoLog(program);
         glDeleteProgram(program);
     }
     for (GLuint shader : shaders)

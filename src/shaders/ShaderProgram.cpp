@@ -4,12 +4,17 @@
 // ShaderProgramInterface.cpp.
 #include <verglas/shaders/ShaderProgram.h>
 
+#include <verglas/shaders/ShaderStages.h>
+
 #include <verglas/composite/CompositeParser.h>
+#include <verglas/composite/CompositeSources.h>
 #include <verglas/util/DataBuffer.h>
 #include <verglas/debug/DebugGroup.h>
 #include <verglas/debug/DebugMessageRewrite.h>
 #include <verglas/gl/GlErrors.h>
 #include <verglas/gl/GlQueries.h>
+
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstring>
@@ -22,29 +27,24 @@ namespace verglas {
 
 namespace {
 
-// Each stage's GL shader type and the log line that its loading writes,
-// indexed by CompositeStage (the compile order).
-struct StageInfo {
-    GLenum type;
-    const char* loadingLine;
+// The log line that each stage's loading writes, indexed by CompositeStage
+// (the compile order); the GL types are in ShaderStages.h.
+constexpr const char* loadingLines[compositeStageCount] = {
+    "Loading vertex shader.\n",
+    "Loading fragment shader.\n",
+    "Loading geometry shader.\n",
+    "Loading tesselation control shader.\n",
+    "Loading tesselation evaluation shader.\n",
 };
 
-constexpr StageInfo stageInfo[compositeStageCount] = {
-    {GL_VERTEX_SHADER, "Loading vertex shader.\n"},
-    {GL_FRAGMENT_SHADER, "Loading fragment shader.\n"},
-    {GL_GEOMETRY_SHADER, "Loading geometry shader.\n"},
-    {GL_TESS_CONTROL_SHADER, "Loading tesselation control shader.\n"},
-    {GL_TESS_EVALUATION_SHADER, "Loading tesselation evaluation shader.\n"},
-};
-
-// The index of the stage of GL type `type`; compositeStageCount when no
-// stage has that type.
+// The index of the composite stage of GL type `type`; compositeStageCount
+// when no such stage has that type (compute has none).
 std::size_t stageOf(GLenum type)
 {
-    std::size_t stage = 0;
-    while (stage < compositeStageCount && stageInfo[stage].type != type)
-        ++stage;
-    return stage;
+    const std::optional<ShaderStage> stage = stageForGlType(type);
+    if (!stage || !toCompositeStage(*stage))
+        return compositeStageCount;
+    return static_cast<std::size_t>(*stage);
 }
 
 // The whole file, or nothing (and the refusal logged) when it is missing,
@@ -58,10 +58,6 @@ std::optional<DataBuffer> readShaderFile(const std::string& fileName, std::strin
     }
     return source;
 }
-
-// Info logs up to this size (terminating zero included) are fetched into a
-// buffer on the stack; only longer ones are allocated.
-constexpr GLint fixedLogSize = 2048;
 
 bool hasProgramBinaries()
 {
@@ -90,6 +86,27 @@ StageSource wholeSource(const DataBuffer& buffer)
     return StageSource{sourceName(buffer), SourceLines(compiledText(buffer), 1)};
 }
 
+// Why a file gave no text, in the words of a diagnostic about it.
+std::string unreadableReason(const std::string& fileName)
+{
+    struct stat status {};
+    if (::stat(fileName.c_str(), &status) != 0)
+        return "cannot read the file";
+    if (!S_ISREG(status.st_mode))
+        return "cannot read the file: not a regular file";
+    if (status.st_size == 0)
+        return "the file is empty";
+    return "cannot read the file";
+}
+
+// A DataBuffer view of an expanded source's text.
+DataBuffer viewOf(std::string_view text)
+{
+    return DataBuffer(text.data(), static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX)));
+}
+
+std::optional<CompositeStage> stageOfType(GLenum type);
+
 // A program from a file carries the file's name in debug messages and
 // debuggers. Nothing to label when no program object was made.
 void labelWithFile(GLuint program, const std::string& fileName)
@@ -113,6 +130,16 @@ ScopedDebugMessageRewrite::Rewrite placeCompilerMessages(const StageSource& wher
             placed += (placed.empty() ? "" : "\n") + formatDiagnostic(d);
         return !found.empty();
     };
+}
+
+} // namespace
+
+namespace {
+
+std::optional<CompositeStage> stageOfType(GLenum type)
+{
+    const std::size_t stage = stageOf(type);
+    return stage < compositeStageCount ? std::optional(static_cast<CompositeStage>(stage)) : std::nullopt;
 }
 
 } // namespace
@@ -150,6 +177,8 @@ ShaderProgram& ShaderProgram::operator=(ShaderProgram&& other) noexcept
         buildOpen = std::exchange(other.buildOpen, false);
         buildFile = std::exchange(other.buildFile, {});
         stageSources = std::exchange(other.stageSources, {});
+        buildOptions = std::exchange(other.buildOptions, {});
+        sourceFiles = std::exchange(other.sourceFiles, {});
     }
     return *this;
 }
@@ -160,12 +189,13 @@ bool ShaderProgram::loadComposite(const std::string& fileName)
 {
     std::optional<DataBuffer> text = readShaderFile(fileName, log);
     if (!text) {
-        // A build that never reached the driver has no messages.
+        // A build that never reached the driver: its one message says why.
         beginBuild(fileName);
+        reportUnreadable(fileName, std::nullopt);
         buildOpen = false;
         return false;
     }
-    const bool built = buildComposite(*text, fileName);
+    const bool built = buildComposite(*text, fileName, true);
     labelWithFile(program, fileName);
     return built;
 }
@@ -174,7 +204,7 @@ bool ShaderProgram::loadCompositeFromBuffer(DataBuffer* text)
 {
     if (text == nullptr)
         return false;
-    return buildComposite(*text, sourceName(*text));
+    return buildComposite(*text, sourceName(*text), false);
 }
 
 bool ShaderProgram::loadCompositeFromString(const std::string& text, const std::string& name)
@@ -184,28 +214,97 @@ bool ShaderProgram::loadCompositeFromString(const std::string& text, const std::
     if (text.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
         return false;
     DataBuffer buffer(text.c_str(), static_cast<int32_t>(text.size() + 1));
-    return buildComposite(buffer, name.empty() ? unnamedSourceName : name);
+    return buildComposite(buffer, name.empty() ? unnamedSourceName : name, false);
 }
 
-bool ShaderProgram::buildComposite(DataBuffer& text, const std::string& name)
+bool ShaderProgram::buildComposite(DataBuffer& text, const std::string& name, bool fromFile)
 {
     log += "Started loading composite shader from " + text.getFileName() + "\n";
     beginBuild(name);
 
     const CompositeLayout layout = parseComposite(text);
-    std::array<StageSource, compositeStageCount> sources = compositeStageSources(name, compiledText(text), layout);
+    // A buffer over a file names its folder for relative includes; text from
+    // memory looks among the named sources.
+    const bool onDisk = fromFile || !text.getFileName().empty();
+    PreparedSources prepared;
+    try {
+        prepared = prepareComposite(compiledText(text), layout, SourceFile{name, 1, onDisk}, buildOptions, fromFile);
+    } catch (const std::bad_alloc&) {
+        prepared = PreparedSources{};
+        Diagnostic d;
+        d.file = name;
+        d.text = "not enough memory to read the source and its line table";
+        prepared.diagnostics.push_back(std::move(d));
+        buildOpen = false;
+        diagnostics = std::move(prepared.diagnostics);
+        log += formatDiagnostic(diagnostics.back()) + "\n";
+        return false;
+    }
+    diagnostics = prepared.diagnostics;
+    addSourceFiles(prepared.closure);
+    if (!prepared.ok()) {
+        // Nothing reaches the driver; the log says why, in the messages' form.
+        for (const Diagnostic& d : prepared.diagnostics)
+            if (d.severity == Severity::error)
+                log += formatDiagnostic(d) + "\n";
+        buildOpen = false;
+        return false;
+    }
+
     bool built = true;
     for (std::size_t i = 0; i < compositeStageCount && built; ++i) {
-        const CompositeRange& range = layout.stages[i];
-        if (range.isEmpty())
+        if (!prepared.present[i])
             continue;
-        // A view of the section's bytes inside the text: nothing is copied.
-        DataBuffer section(text.getPtr(range.start), range.end - range.start);
-        built = loadStage(&section, stageInfo[i].type, std::move(sources[i]));
+        // A view of the section's bytes inside the text, or of its
+        // expansion: nothing is copied again.
+        DataBuffer section = viewOf(prepared.stages[i].text());
+        built = loadStage(&section, shaderStageType(toShaderStage(static_cast<CompositeStage>(i))),
+                          std::move(prepared.stages[i].source));
     }
     built = built && link();
     buildOpen = false;
     return built;
+}
+
+void ShaderProgram::reportUnreadable(const std::string& fileName, std::optional<CompositeStage> stage)
+{
+    Diagnostic d;
+    d.file = fileName;
+    d.stage = stage;
+    d.text = unreadableReason(fileName);
+    diagnostics.push_back(std::move(d));
+}
+
+void ShaderProgram::addSourceFiles(const std::vector<IncludedFile>& files)
+{
+    for (const IncludedFile& f : files) {
+        bool known = false;
+        for (const IncludedFile& k : sourceFiles)
+            known = known || k.identity == f.identity;
+        if (!known)
+            sourceFiles.push_back(f);
+    }
+}
+
+bool ShaderProgram::loadExpanded(DataBuffer* source, GLenum type, const std::string& name, bool onDisk)
+{
+    if (!buildOpen)
+        beginBuild(name);
+    const std::optional<CompositeStage> stage = stageOfType(type);
+    ExpandedSource expanded = expandSource(compiledText(*source), SourceFile{name, 1, onDisk}, buildOptions, stage);
+    addSourceFiles(includeClosure(onDisk ? name : std::string(), compiledText(*source), {&expanded}));
+    if (!expanded.ok()) {
+        for (Diagnostic& d : expanded.diagnostics) {
+            if (d.severity == Severity::error)
+                log += formatDiagnostic(d) + "\n";
+            diagnostics.push_back(std::move(d));
+        }
+        return false;
+    }
+    if (!expanded.copied)
+        return loadStage(source, type, std::move(expanded.source));
+    DataBuffer view = viewOf(expanded.text());
+    return loadStage(&view, type, std::move(expanded.source));
 }
 
 void ShaderProgram::beginBuild(const std::string& file)
@@ -214,6 +313,7 @@ void ShaderProgram::beginBuild(const std::string& file)
     buildOpen = true;
     buildFile = file;
     stageSources = {};
+    sourceFiles.clear();
 }
 
 // --- Single stages --------------------------------------------------------
@@ -223,14 +323,20 @@ bool ShaderProgram::loadShader(const char* fileName, GLenum type)
     if (fileName == nullptr)
         return false;
     std::optional<DataBuffer> source = readShaderFile(fileName, log);
-    return source && loadShaderFromBuffer(&*source, type);
+    if (!source) {
+        if (!buildOpen)
+            beginBuild(fileName);
+        reportUnreadable(fileName, stageOfType(type));
+        return false;
+    }
+    return loadExpanded(&*source, type, fileName, true);
 }
 
 bool ShaderProgram::loadShaderFromBuffer(DataBuffer* source, GLenum type)
 {
     if (source == nullptr)
         return false;
-    return loadStage(source, type, wholeSource(*source));
+    return loadExpanded(source, type, sourceName(*source), !source->getFileName().empty());
 }
 
 bool ShaderProgram::loadStage(DataBuffer* source, GLenum type, StageSource where)
@@ -254,7 +360,7 @@ bool ShaderProgram::loadStage(DataBuffer* source, GLenum type, StageSource where
             glDeleteShader(shader);
         return false;
     }
-    log += stageInfo[stage].loadingLine;
+    log += loadingLines[stage];
     this->*stageFields[stage] = shader;
     stageSources[stage] = std::move(where);
 
@@ -408,27 +514,11 @@ std::string_view ShaderProgram::readShaderLog(GLuint shaderId)
 
 std::string_view ShaderProgram::appendInfoLog(GLint length, bool ofProgram, GLuint id)
 {
-    if (length < 1)
-        return {};
-    char fixed[fixedLogSize];
-    char* buffer = fixed;
-    std::unique_ptr<char[]> allocated;
-    if (length > fixedLogSize) {
-        allocated.reset(new (std::nothrow) char[static_cast<std::size_t>(length)]);
-        if (!allocated) {
-            log = "ERROR: Could not allocate log buffer";
-            return {};
-        }
-        buffer = allocated.get();
-    }
-    buffer[0] = '\0';
-    if (ofProgram)
-        glGetProgramInfoLog(id, length, nullptr, buffer);
-    else
-        glGetShaderInfoLog(id, length, nullptr, buffer);
-    // Bounded by the buffer, should the GL ever leave it unterminated.
     const std::size_t before = log.size();
-    log.append(buffer, strnlen(buffer, static_cast<std::size_t>(length)));
+    if (!verglas::appendInfoLog(id, ofProgram, length, log)) {
+        log = "ERROR: Could not allocate log buffer";
+        return {};
+    }
     return std::string_view(log).substr(before);
 }
 
@@ -491,7 +581,12 @@ bool ShaderProgram::loadProgram(const char* vertexFile, const char* fragmentFile
     if (fragmentFile != nullptr)
         fragment = open(fragmentFile, "fragment");
 
-    const bool built = loadProgramFromBuffers(vertex ? &*vertex : nullptr, fragment ? &*fragment : nullptr);
+    bool built = loadProgramFromBuffers(vertex ? &*vertex : nullptr, fragment ? &*fragment : nullptr);
+    // The files that gave no text get their message, after the build's.
+    if (vertexFile != nullptr && !vertex)
+        reportUnreadable(vertexFile, CompositeStage::vertex);
+    if (fragmentFile != nullptr && !fragment)
+        reportUnreadable(fragmentFile, CompositeStage::fragment);
     labelWithFile(program, std::string(vertexFile != nullptr ? vertexFile : "") +
                                (vertexFile != nullptr && fragmentFile != nullptr ? " + " : "") +
                                (fragmentFile != nullptr ? fragmentFile : ""));
@@ -537,23 +632,35 @@ bool ShaderProgram::loadSeparate(GLenum type, DataBuffer* source)
     }
     if (!contextAvailable())
         return false;
+    const std::optional<CompositeStage> stage = stageOfType(type);
+    const std::string name = sourceName(*source);
+    const bool onDisk = !source->getFileName().empty();
+    ExpandedSource expanded = expandSource(compiledText(*source), SourceFile{name, 1, onDisk}, buildOptions, stage);
+    addSourceFiles(includeClosure(onDisk ? name : std::string(), compiledText(*source), {&expanded}));
+    if (!expanded.ok()) {
+        for (Diagnostic& d : expanded.diagnostics) {
+            if (d.severity == Severity::error)
+                log += formatDiagnostic(d) + "\n";
+            diagnostics.push_back(std::move(d));
+        }
+        return false;
+    }
     // glCreateShaderProgramv takes zero-terminated strings only.
-    const auto length = static_cast<std::size_t>(source->getLength());
+    const std::string_view compiled = expanded.text();
+    const std::size_t length = compiled.size();
     std::unique_ptr<GLchar[]> copy(new (std::nothrow) GLchar[length + 1]);
     if (!copy) {
         log += "Error loading separate shader\n";
         return false;
     }
-    std::memcpy(copy.get(), source->getPtr(0), length);
+    std::memcpy(copy.get(), compiled.data(), length);
     copy[length] = '\0';
 
     const GLchar* text = copy.get();
     {
-        const std::size_t compiled = stageOf(type);
-        const StageSource where = wholeSource(*source);
-        const ScopedDebugMessageRewrite placed(placeCompilerMessages(
-            where, compiledText(*source),
-            compiled < compositeStageCount ? std::optional(static_cast<CompositeStage>(compiled)) : std::nullopt));
+        // The driver's messages through the debug callback are placed as the
+        // log's are, in the expanded source's own files and lines.
+        const ScopedDebugMessageRewrite placed(placeCompilerMessages(expanded.source, compiled, stage));
         program = glCreateShaderProgramv(type, 1, &text);
     }
     separate = true;
@@ -561,11 +668,7 @@ bool ShaderProgram::loadSeparate(GLenum type, DataBuffer* source)
     relink = false;
     // The program's log holds the compile messages too; they are placed in
     // the source's own lines.
-    const std::size_t stage = stageOf(type);
-    appendCompileDiagnostics(readProgramLog(program), wholeSource(*source), compiledText(*source),
-                             stage < compositeStageCount ? std::optional(static_cast<CompositeStage>(stage))
-                                                         : std::nullopt,
-                             diagnostics);
+    appendCompileDiagnostics(readProgramLog(program), expanded.source, compiled, stage, diagnostics);
     return program != 0;
 }
 
@@ -573,6 +676,8 @@ bool ShaderProgram::loadSeparateFromFile(GLenum type, const std::string& fileNam
 {
     DataBuffer source(fileName);
     const bool built = loadSeparate(type, &source);
+    if (!source.isOk() || source.getLength() < 1)
+        reportUnreadable(fileName, stageOfType(type));
     labelWithFile(program, fileName);
     return built;
 }

@@ -10,6 +10,12 @@ cmake_minimum_required(VERSION 3.25)
 #       RUN in BINARY_DIR; with REFERENCE, RUN must print what REFERENCE
 #       prints. With TOP_LEVEL_ONLY, the configure step may write only
 #       those entries into BINARY_DIR itself.
+#   -DMODE=checks   -DSOURCE_DIR=<project> -DBINARY_DIR=<dir> -DARGS=<configure args> -DJOBS=<n>
+#       copies the project (tests/consumer/checks) into BINARY_DIR/src,
+#       configures and builds it, and builds it again after each edit of its
+#       shaders: a build with nothing changed checks nothing, an error in an
+#       included file fails the build with the checker's message, and a
+#       touched include reruns the check of the file that includes it only.
 #   -DMODE=pkgconfig -DPREFIX=<dir> -DLIBDIR=<dir> -DMODULE=<name> -DCOMPILE=<compiler and flags>
 #                   -DSOURCE=<file> -DOUTPUT=<program> -DREFERENCE=<program>
 #       compiles SOURCE with the flags pkg-config gives for MODULE (after
@@ -53,6 +59,64 @@ elseif(MODE STREQUAL "project")
     endif()
     run("building ${SOURCE_DIR}" "${CMAKE_COMMAND}" --build "${BINARY_DIR}" -j "${JOBS}")
     check_output("${BINARY_DIR}/${RUN}" "${REFERENCE}")
+elseif(MODE STREQUAL "checks")
+    string(REPLACE "|" ";" ARGS "${ARGS}")
+    file(REMOVE_RECURSE "${BINARY_DIR}")
+    file(COPY "${SOURCE_DIR}/" DESTINATION "${BINARY_DIR}/src")
+    set(build "${BINARY_DIR}/build")
+    set(include "${BINARY_DIR}/src/shaders/include/light.glsl")
+    run("configuring ${SOURCE_DIR}" "${CMAKE_COMMAND}" -S "${BINARY_DIR}/src" -B "${build}" ${ARGS})
+    # One build: the status and what it printed.
+    function(build_once)
+        execute_process(COMMAND "${CMAKE_COMMAND}" --build "${build}" -j "${JOBS}"
+            RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+        set(status "${status}" PARENT_SCOPE)
+        set(printed "${out}${err}" PARENT_SCOPE)
+    endfunction()
+    # expect(<what failed> <condition>...)
+    function(expect what)
+        if(NOT (${ARGN}))
+            message(FATAL_ERROR "${what}; the build printed:\n${printed}")
+        endif()
+    endfunction()
+    # File times move in steps; an edit must land in a later one.
+    function(edit path)
+        execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 1.1)
+        file(WRITE "${path}" "${ARGN}")
+    endfunction()
+
+    build_once()
+    expect("the first build failed" status EQUAL 0)
+    string(FIND "${printed}" "Checking shader shaders/lit.glsl" at)
+    expect("the first build checked no shader" NOT at EQUAL -1)
+
+    build_once()
+    string(FIND "${printed}" "Checking shader" at)
+    expect("a build with nothing changed checked again" status EQUAL 0 AND at EQUAL -1)
+
+    file(READ "${include}" good)
+    string(REPLACE "normal.z" "normal.w" bad "${good}")
+    edit("${include}" "${bad}")
+    build_once()
+    string(FIND "${printed}" "In file included from ${BINARY_DIR}/src/shaders/lit.glsl:7:" chain)
+    string(FIND "${printed}" "light.glsl:4:" place)
+    expect("an error in an included file did not fail the build with its message"
+        NOT status EQUAL 0 AND NOT chain EQUAL -1 AND NOT place EQUAL -1)
+
+    edit("${include}" "${good}")
+    build_once()
+    expect("the build after the fix failed" status EQUAL 0)
+
+    # Touched, the same text: the file that includes it is checked again,
+    # the other one is not.
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 1.1)
+    file(TOUCH "${include}")
+    build_once()
+    string(FIND "${printed}" "Checking shader shaders/lit.glsl" lit)
+    string(FIND "${printed}" "Checking shader shaders/tint.frag" tint)
+    expect("a touched include did not rerun exactly the check that reads it"
+        status EQUAL 0 AND NOT lit EQUAL -1 AND tint EQUAL -1)
+    message(STATUS "the checks ran as the edits asked:\n${printed}")
 elseif(MODE STREQUAL "pkgconfig")
     set(ENV{PKG_CONFIG_PATH} "${PREFIX}/${LIBDIR}/pkgconfig")
     run("pkg-config of every module" pkg-config --print-errors --exists verglas)

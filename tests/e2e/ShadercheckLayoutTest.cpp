@@ -110,7 +110,7 @@ TEST_F(ShadercheckLayoutTest, RefusesAMissingOrUnwritableHeaderName)
 {
     const CommandRun missing = run({"lights.glsl", "--emit-header"});
     EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.err.substr(0, missing.err.find('\n')), "shadercheck: --emit-header needs the header's file name");
+    EXPECT_EQ(missing.err.substr(0, missing.err.find('\n')), "shadercheck: option '--emit-header' needs a value");
     const CommandRun unwritable = run({"--emit-header", "no/such/folder/lights.h", "lights.glsl"});
     EXPECT_EQ(unwritable.status, 2);
     EXPECT_EQ(unwritable.err, "shadercheck: cannot write no/such/folder/lights.h\n");

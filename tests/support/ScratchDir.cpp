@@ -22,6 +22,9 @@ ScratchDir::~ScratchDir()
 std::string ScratchDir::write(const std::string& name, const std::string& bytes) const
 {
     const std::string path = file(name);
+    // A name with folders in it gets them.
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;

@@ -21,7 +21,8 @@ public:
     // The path of `name` inside the folder.
     std::string file(const std::string& name) const { return (dir / name).string(); }
     // Writes `bytes` exactly (binary, replacing what was there) to `name`
-    // inside the folder and returns its path.
+    // inside the folder (making the folders `name` names) and returns its
+    // path.
     std::string write(const std::string& name, const std::string& bytes) const;
 
 private:

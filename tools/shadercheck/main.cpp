@@ -1,105 +1,32 @@
 // shadercheck: builds shader files on the real driver without a window and
-// prints what the driver and the format lint say, on the files' own lines.
-#include "ShaderCheck.h"
+// prints what the driver and the format lint say, on the files' own lines;
+// with --lsp it is a language server (LanguageServer.h).
+#include "LanguageServer.h"
+#include "Options.h"
+#include "Output.h"
 
 #include <verglas/context/HeadlessContext.h>
 #include <verglas/shaders/BlockHeader.h>
 #include <verglas/shaders/BlockLayout.h>
-#include <verglas/shaders/ShaderProgram.h>
+#include <verglas/shaders/ShaderCheck.h>
+#include <verglas/util/DataBuffer.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
+
+using namespace verglas;
 
 namespace {
 
-const char* const usage = "Usage: shadercheck [--json] [--werror] FILE...\n";
-
-const char* const help =
-    "Usage: shadercheck [--json] [--werror] FILE...\n"
-    "\n"
-    "Builds each shader FILE on the machine's OpenGL driver, through a headless\n"
-    "context (EGL surfaceless, or GLX on $DISPLAY; no window), and prints every\n"
-    "message on the file's own lines.\n"
-    "\n"
-    "Files:\n"
-    "  *.vert *.frag *.geom *.tesc *.tese  one stage, the whole file (any case of\n"
-    "                                      the extension); linked on its own as a\n"
-    "                                      separable program\n"
-    "  any other name                      a composite file: sections opened by the\n"
-    "                                      header lines --vertex, --fragment,\n"
-    "                                      --geometry, --tesscontrol, --tesseval\n"
-    "Every stage of a file is compiled, also after one failed, so one run shows\n"
-    "every error; the stages are linked when all compiled. All files are checked\n"
-    "in one context.\n"
-    "\n"
-    "Besides the driver's messages, composite files get warnings for what the\n"
-    "format silently ignores: a header line with blanks before its \"--\", a\n"
-    "byte-order mark before a header, a section name close to a stage name\n"
-    "(--fragmnet), and a file with no stage section.\n"
-    "\n"
-    "Output (standard output):\n"
-    "  FILE:LINE:COLUMN: SEVERITY: TEXT   one line per message, SEVERITY being\n"
-    "                                     error, warning or note; \":COLUMN\" is\n"
-    "                                     left out where the driver gives none,\n"
-    "                                     \":LINE\" too for a message about the\n"
-    "                                     whole file (a link error)\n"
-    "  shadercheck: N files: ...          the summary, last\n"
-    "\n"
-    "Options:\n"
-    "  --json     one JSON object per message instead, one a line:\n"
-    "             {\"file\", \"line\", \"column\" (null where none), \"severity\",\n"
-    "             \"stage\" (null for the file as a whole), \"continuation\" (a\n"
-    "             note that belongs to the message before it), \"text\"};\n"
-    "             the summary goes to standard error\n"
-    "  --werror   a warning fails the check as an error does\n"
-    "  --layout   after the messages, each uniform and storage block of every file\n"
-    "             that built, as the driver lays it out: one member a line by its\n"
-    "             full GL name (lights[2].position), with its offset in bytes, array\n"
-    "             size and stride, matrix stride and order; the block's binding and\n"
-    "             data size. Arrays of scalars, vec2 or vec3 whose elements lie 16\n"
-    "             bytes apart get a warning (FILE: warning: ...)\n"
-    "  --emit-header HEADER\n"
-    "             writes HEADER: a C++ struct for each block of the files that\n"
-    "             built, laid out by the driver's offsets, with padding members\n"
-    "             and static_asserts on every offset and size (and the same\n"
-    "             warnings)\n"
-    "  --help     this text\n"
-    "  --         the arguments after it are files, also when they start with -\n"
-    "\n"
-    "Exit status:\n"
-    "  0  every file built (warnings allowed, unless --werror)\n"
-    "  1  some file has an error (or, with --werror, a warning)\n"
-    "  2  a usage error, a file that cannot be read, or no OpenGL context; the\n"
-    "     reason is on standard error\n"
-    "\n"
-    "The driver's on-disk shader cache is turned off for this process\n"
-    "(MESA_SHADER_CACHE_DISABLE=true, whatever it was set to): a compile that\n"
-    "the cache serves comes back without its info log, so warnings would be\n"
-    "shown on the first run and be gone on the next.\n";
-
 int usageError(const std::string& why)
 {
-    std::fprintf(stderr, "shadercheck: %s\n%s(shadercheck --help tells more)\n", why.c_str(), usage);
+    std::fprintf(stderr, "shadercheck: %s\n%s(shadercheck --help tells more)\n", why.c_str(), shadercheck::usage);
     return 2;
-}
-
-// The blocks of a file that built, from a program linked for the purpose.
-std::vector<verglas::BlockLayout> fileBlocks(const std::string& path)
-{
-    verglas::ShaderProgram program;
-    bool built = false;
-    if (const std::optional<verglas::CompositeStage> stage = shadercheck::stageForFileName(path)) {
-        const GLenum types[] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER, GL_TESS_CONTROL_SHADER,
-                                GL_TESS_EVALUATION_SHADER};
-        built = program.loadSeparateFromFile(types[static_cast<std::size_t>(*stage)], path);
-    } else {
-        built = program.loadComposite(path);
-    }
-    return built ? verglas::getBlockLayouts(program.getProgram()) : std::vector<verglas::BlockLayout>{};
 }
 
 std::string plural(int n, const char* word)
@@ -107,111 +34,241 @@ std::string plural(int n, const char* word)
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
+// Standard output, with a failed write remembered: whatever was found, the
+// status is then 2, as a CI gate that lost its report must not pass.
+struct Output {
+    bool failed = false;
+    int error = 0;
+
+    void write(FILE* stream, const std::string& text)
+    {
+        if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() && !failed) {
+            failed = true;
+            error = errno;
+        }
+    }
+
+    // Flushes standard output; false (the reason in `error`) when any write
+    // to it failed.
+    bool finish()
+    {
+        if (std::fflush(stdout) != 0 && !failed) {
+            failed = true;
+            error = errno;
+        }
+        if (std::ferror(stdout) != 0 && !failed) {
+            failed = true;
+            error = EIO;
+        }
+        return !failed;
+    }
+};
+
+// Standard input whole, up to the size a shader file may have; false with
+// the reason.
+bool readStandardInput(std::string& text, std::string& why)
+{
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(0, chunk, sizeof chunk);
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            why = std::strerror(errno);
+            return false;
+        }
+        text.append(chunk, static_cast<std::size_t>(n));
+        if (static_cast<int64_t>(text.size()) > maxShaderFileSize) {
+            why = "larger than " + std::to_string(maxShaderFileSize >> 20) + " MiB, the most a shader file may hold";
+            return false;
+        }
+    }
+}
+
+std::string defaultDepfileTarget(const std::string& depfile)
+{
+    if (depfile.size() > 2 && depfile.compare(depfile.size() - 2, 2, ".d") == 0)
+        return depfile.substr(0, depfile.size() - 2);
+    return depfile;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    bool json = false;
-    bool werror = false;
-    bool layout = false;
-    std::string headerPath;
-    std::vector<std::string> files;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && arg == "--help") {
-            std::fputs(help, stdout);
-            return 0;
-        } else if (!optionsEnded && arg == "--json") {
-            json = true;
-        } else if (!optionsEnded && arg == "--werror") {
-            werror = true;
-        } else if (!optionsEnded && arg == "--layout") {
-            layout = true;
-        } else if (!optionsEnded && arg == "--emit-header") {
-            if (i + 1 >= argc)
-                return usageError("--emit-header needs the header's file name");
-            headerPath = argv[++i];
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            return usageError("unknown option '" + arg + "'");
-        } else {
-            files.push_back(arg);
+    shadercheck::Options options;
+    const std::string why = shadercheck::parseOptions(std::vector<std::string>(argv + 1, argv + argc), options);
+    if (!why.empty())
+        return usageError(why);
+    if (options.help) {
+        Output out;
+        out.write(stdout, shadercheck::help);
+        if (!out.finish()) {
+            std::fprintf(stderr, "shadercheck: cannot write the output: %s\n", std::strerror(out.error));
+            return 2;
         }
+        return 0;
     }
-    if (files.empty())
+
+    ShaderCheckOptions checkOptions;
+    checkOptions.defines = options.defines;
+    checkOptions.includePaths = options.includePaths;
+    checkOptions.warningsAsErrors = options.werror;
+    checkOptions.candidateNotes = options.allCandidates ? -1 : checkOptions.candidateNotes;
+    checkOptions.blockLayouts = options.layout || !options.emitHeader.empty();
+
+    if (options.lsp) {
+        if (!options.files.empty())
+            return usageError("--lsp takes no files: the editor sends them");
+        return shadercheck::runLanguageServer(checkOptions);
+    }
+    if (options.files.empty())
         return usageError("no file to check");
+    int standardInputs = 0;
+    for (const shadercheck::CommandFile& f : options.files)
+        standardInputs += f.name == "-" ? 1 : 0;
+    if (standardInputs > 1)
+        return usageError("standard input (-) can be checked once");
 
     // Before the context: the driver reads this when it sets the cache up.
     // It overrides a user's own setting on purpose, as a cached compile has
     // no info log, and this program exists to show the log.
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-    verglas::HeadlessContext context{verglas::HeadlessContextOptions{}};
+    HeadlessContext context{HeadlessContextOptions{}};
     if (!context) {
         std::fprintf(stderr, "shadercheck: %s\n", context.failure().c_str());
         return 2;
     }
 
+    std::string standardInput;
+    std::string standardInputError;
+    const bool standardInputRead = standardInputs == 0 || readStandardInput(standardInput, standardInputError);
+
+    Output out;
     int errors = 0;
     int warnings = 0;
+    int checked = 0;
     int failedFiles = 0;
     int unreadable = 0;
-    std::vector<verglas::BlockLayout> headerBlocks;
-    for (const std::string& path : files) {
-        const shadercheck::FileCheck check = shadercheck::checkFile(path);
-        if (!check.readable) {
-            std::fprintf(stderr, "shadercheck: cannot read %s: %s\n", path.c_str(), check.readError.c_str());
+    std::vector<std::string> dependencies;
+    std::vector<BlockLayout> headerBlocks;
+    for (const std::vector<std::size_t>& group : shadercheck::programGroups(options)) {
+        std::vector<ShaderCheckInput> inputs;
+        bool inputFailed = false;
+        for (std::size_t f : group) {
+            const shadercheck::CommandFile& file = options.files[f];
+            ShaderCheckInput input;
+            input.name = file.name;
+            input.kind = shadercheck::kindOf(file);
+            if (file.name == "-") {
+                input.name = "<stdin>";
+                if (!standardInputRead) {
+                    inputFailed = true;
+                    std::fprintf(stderr, "shadercheck: cannot read standard input: %s\n",
+                                 standardInputError.c_str());
+                    if (options.json)
+                        out.write(stdout, shadercheck::jsonLine(shadercheck::jsonUnreadable(input.name,
+                                                                                            standardInputError)) +
+                                              "\n");
+                }
+                input.text = standardInput;
+            }
+            inputs.push_back(std::move(input));
+        }
+        if (inputFailed) {
             ++unreadable;
             continue;
         }
-        for (const verglas::Diagnostic& d : check.diagnostics) {
-            const std::string line = json ? shadercheck::jsonDiagnostic(d) : verglas::formatDiagnostic(d);
-            std::fprintf(stdout, "%s\n", line.c_str());
+        const ShaderCheckResult result = checkShaders(inputs, checkOptions);
+        dependencies.insert(dependencies.end(), result.dependencies.begin(), result.dependencies.end());
+        if (!result.readable) {
+            // The file names are escaped as in the messages: a name is
+            // outside input.
+            std::fprintf(stderr, "shadercheck: cannot read %s: %s\n", escapeControls(result.unreadableFile).c_str(),
+                         result.readError.c_str());
+            if (options.json)
+                out.write(stdout,
+                          shadercheck::jsonLine(shadercheck::jsonUnreadable(result.unreadableFile, result.readError)) +
+                              "\n");
+            ++unreadable;
+            continue;
         }
-        const int fileErrors = check.errors();
-        const int fileWarnings = check.warnings();
-        errors += fileErrors;
-        warnings += fileWarnings;
+        if (options.json) {
+            std::string computeFile;
+            for (const ShaderCheckInput& input : inputs)
+                if (input.kind.kind == ShaderFileKind::Kind::stage && input.kind.stage == ShaderStage::compute)
+                    computeFile = input.name;
+            for (const Diagnostic& d : result.diagnostics)
+                out.write(stdout, shadercheck::jsonLine(shadercheck::jsonDiagnostic(d, computeFile)) + "\n");
+        } else {
+            out.write(stdout, shadercheck::textDiagnostics(result.diagnostics));
+        }
+        // The blocks after the program's messages; their warnings count as
+        // the driver's do (errors under --werror).
+        int layoutErrors = 0;
         int layoutWarnings = 0;
-        if ((layout || !headerPath.empty()) && check.built) {
-            for (verglas::BlockLayout& block : fileBlocks(path)) {
-                if (layout)
-                    std::fprintf(stdout, "%s", verglas::formatBlockLayout(block).c_str());
-                for (const std::string& w : verglas::blockLayoutWarnings(block)) {
-                    std::fprintf(stdout, "%s: warning: %s block %s: %s\n", path.c_str(), block.keyword(),
-                                 block.name.c_str(), w.c_str());
-                    ++layoutWarnings;
-                }
-                headerBlocks.push_back(std::move(block));
+        for (const BlockLayout& block : result.blocks) {
+            if (options.layout)
+                out.write(stdout, formatBlockLayout(block));
+            for (const std::string& w : blockLayoutWarnings(block)) {
+                Diagnostic d;
+                d.file = result.files.empty() ? std::string() : result.files.front();
+                d.severity = options.werror ? Severity::error : Severity::warning;
+                d.text = std::string(block.keyword()) + " block " + block.name + ": " + w +
+                         (options.werror ? " [-Werror]" : "");
+                if (options.json)
+                    out.write(stdout, shadercheck::jsonLine(shadercheck::jsonDiagnostic(d, {})) + "\n");
+                else
+                    out.write(stdout, shadercheck::textDiagnostics({d}));
+                ++(options.werror ? layoutErrors : layoutWarnings);
             }
+            headerBlocks.push_back(block);
         }
-        warnings += layoutWarnings;
-        if (fileErrors > 0 || (werror && fileWarnings + layoutWarnings > 0))
-            ++failedFiles;
+        checked += static_cast<int>(group.size());
+        errors += result.errors() + layoutErrors;
+        warnings += result.warnings() + layoutWarnings;
+        if (result.errors() + layoutErrors > 0)
+            failedFiles += static_cast<int>(group.size());
     }
-    if (!headerPath.empty()) {
+
+    bool headerFailed = false;
+    if (!options.emitHeader.empty()) {
         std::string title;
-        for (const std::string& path : files)
-            title += (title.empty() ? "" : ", ") + path;
-        std::ofstream out(headerPath, std::ios::binary | std::ios::trunc);
-        out << verglas::emitBlockHeader(headerBlocks, title);
-        out.close();
-        if (!out) {
-            std::fprintf(stderr, "shadercheck: cannot write %s\n", headerPath.c_str());
-            return 2;
+        for (const shadercheck::CommandFile& f : options.files)
+            title += (title.empty() ? "" : ", ") + f.name;
+        const std::string header = emitBlockHeader(headerBlocks, title);
+        const DataBuffer bytes(header.data(), static_cast<int32_t>(header.size()));
+        if (!bytes.saveToFile(options.emitHeader.c_str())) {
+            std::fprintf(stderr, "shadercheck: cannot write %s\n", escapeControls(options.emitHeader).c_str());
+            headerFailed = true;
         }
     }
 
-    const int checked = static_cast<int>(files.size()) - unreadable;
-    std::string summary = "shadercheck: " + plural(checked, "file") + " checked, " +
-                          std::to_string(failedFiles) + " failed: " + plural(errors, "error") + ", " +
-                          plural(warnings, "warning");
+    bool depfileFailed = false;
+    if (!options.depfile.empty()) {
+        const std::string target =
+            options.depfileTarget.empty() ? defaultDepfileTarget(options.depfile) : options.depfileTarget;
+        const std::string rule = shadercheck::makeDependencies(target, dependencies);
+        const DataBuffer bytes(rule.data(), static_cast<int32_t>(rule.size()));
+        if (!bytes.saveToFile(options.depfile.c_str())) {
+            std::fprintf(stderr, "shadercheck: cannot write the dependency file %s\n",
+                         escapeControls(options.depfile).c_str());
+            depfileFailed = true;
+        }
+    }
+
+    std::string summary = "shadercheck: " + plural(checked, "file") + " checked, " + std::to_string(failedFiles) +
+                          " failed: " + plural(errors, "error") + ", " + plural(warnings, "warning");
     if (unreadable > 0)
         summary += "; " + std::to_string(unreadable) + " could not be read";
-    std::fprintf(json ? stderr : stdout, "%s\n", summary.c_str());
-    std::fflush(stdout);
-    if (unreadable > 0)
+    out.write(options.json ? stderr : stdout, summary + "\n");
+    if (!out.finish()) {
+        std::fprintf(stderr, "shadercheck: cannot write the output: %s\n", std::strerror(out.error));
+        return 2;
+    }
+    if (unreadable > 0 || depfileFailed || headerFailed)
         return 2;
     return failedFiles > 0 ? 1 : 0;
 }

@@ -13,7 +13,8 @@
 // substitutions, and swaps of neighbouring letters) from a stage name, on the
 // normalised name.
 
-#include <verglas/composite/Diagnostics.h>
+#include <verglas/composite/CompositeParser.h>
+#include <verglas/sources/Diagnostics.h>
 
 #include <string>
 #include <string_view>

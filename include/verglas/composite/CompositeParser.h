@@ -20,6 +20,8 @@
 //    body of its stage; of several non-empty bodies of one stage the last
 //    one wins.
 
+#include <verglas/sources/ShaderStage.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -30,10 +32,8 @@ namespace verglas {
 
 class DataBuffer;
 
-// The stages in the order in which ShaderProgram compiles them.
-enum class CompositeStage : int { vertex = 0, fragment, geometry, tessControl, tessEval };
-
-constexpr std::size_t compositeStageCount = 5;
+// CompositeStage, the stages in the order in which ShaderProgram compiles
+// them, is in ShaderStage.h.
 
 // [start, end) byte offsets from the start of the text; empty when
 // start >= end. `line` is the 1-based line of the text on which the body

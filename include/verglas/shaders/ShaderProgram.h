@@ -50,8 +50,22 @@
 // A build is one loadComposite...(), loadProgram...() or loadSeparate...()
 // call, or a run of loadShader...() calls and the link() after them; the
 // list starts afresh with each build and otherwise only grows, also through
-// clear(). Only the driver's info logs are read: an unreadable file or a GL
-// error is in the log alone.
+// clear(). Besides the driver's messages, a build from a file reports a file
+// it cannot read (missing, empty, not a regular file) as an error about the
+// file, the composite lint's warnings (CompositeLint.h: misspelt or indented
+// stage headers, a byte-order mark, no stage) ahead of the driver's, and the
+// include expansion's errors (SourceExpansion.h), after which nothing is
+// compiled. The lint changes neither the answer nor the log; a GL error is in
+// the log alone.
+//
+// Includes and defines. Every build from text (composite, single-stage,
+// two-file and separable) expands #include "file" and inserts the defines
+// of the build options (setBuildOptions(); SourceExpansion.h has the rules),
+// so the driver sees one text per stage and each message lands in the file
+// and line it is about, with the chain of includes that led there
+// (Diagnostic::includedFrom). getSourceFiles() lists the files the last
+// build read: what a file watcher watches. The log names the built file as
+// before; an expansion error is written to it in GCC's form.
 //
 // Mesa keeps an on-disk cache of compiled shaders, and a compile that it
 // serves from the cache has an EMPTY info log (measured with Mesa 22.3: a
@@ -75,12 +89,15 @@
 #include <verglas/math/Vec.h>
 #include <verglas/composite/CompositeParser.h>
 #include <verglas/composite/Diagnostics.h>
+#include <verglas/sources/BuildOptions.h>
+#include <verglas/sources/SourceExpansion.h>
 
 #include <array>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #pragma GCC visibility push(default)
@@ -112,14 +129,27 @@ public:
     // the log's name stays empty.
     bool loadCompositeFromString(const std::string& text, const std::string& name = std::string());
 
+    // --- Build options ----------------------------------------------------
+
+    // Defines, include paths and named sources for every later build from
+    // text; a program binary ignores them. Kept through clear() and moved
+    // with the object.
+    void setBuildOptions(BuildOptions options) { buildOptions = std::move(options); }
+    const BuildOptions& getBuildOptions() const { return buildOptions; }
+    // The files the last build read: each built file first (by the name it
+    // was given; none for text from memory), then every included file once,
+    // in the order first read. Empty before a build.
+    const std::vector<IncludedFile>& getSourceFiles() const { return sourceFiles; }
+
     // --- One stage at a time ----------------------------------------------
 
     // Compiles one stage's source of GL type `type` and attaches it,
     // creating the program object first if there is none.
     bool loadShader(const char* fileName, GLenum type);
     bool loadShaderFromBuffer(DataBuffer* source, GLenum type);
-    // Compiles the whole of `source` into shader `shader`; the shader's info
-    // log is appended whether it compiled or not.
+    // Compiles the whole of `source` into shader `shader` as it is (no
+    // include is expanded, no define added: a step, not a build); the
+    // shader's info log is appended whether it compiled or not.
     bool compileShader(GLuint shader, DataBuffer* source);
     bool link();
 
@@ -275,7 +305,13 @@ private:
     // compileShader, the messages placed through `where`.
     bool compileStage(GLuint shader, DataBuffer* source, std::optional<CompositeStage> stage,
                       const StageSource& where);
-    bool buildComposite(DataBuffer& text, const std::string& name);
+    bool buildComposite(DataBuffer& text, const std::string& name, bool fromFile);
+    // A whole single-stage source expanded, its expansion errors reported;
+    // false (nothing compiled) when the expansion failed.
+    bool loadExpanded(DataBuffer* source, GLenum type, const std::string& name, bool onDisk);
+    // The diagnostic and log line of a file that could not be read.
+    void reportUnreadable(const std::string& fileName, std::optional<CompositeStage> stage);
+    void addSourceFiles(const std::vector<IncludedFile>& files);
     // True when the loader has entry points (hasGlContext); otherwise logs
     // "No GL context" and answers false, so the caller makes no GL call.
     bool contextAvailable();
@@ -302,6 +338,8 @@ private:
     bool buildOpen = false;
     std::string buildFile;
     std::array<StageSource, compositeStageCount> stageSources;
+    BuildOptions buildOptions;
+    std::vector<IncludedFile> sourceFiles;
 };
 
 } // namespace verglas

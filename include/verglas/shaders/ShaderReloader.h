@@ -6,12 +6,27 @@
 // good program keeps drawing while the diagnostics of the failed build say
 // what is wrong (ShaderProgram.h, "Diagnostics").
 //
-// Checking is the caller's: reloadIfChanged() compares the file's
-// modification time, size and identity (a file renamed over it counts as
-// changed, as editors save) with those of the last build, and builds only
-// when they differ. There is no thread and no file-system watch; calling it
-// once a frame costs one stat() call. An edit saved within the same
-// nanosecond as the build, at the same size, is not seen.
+// Checking is the caller's: reloadIfChanged() looks at every file the last
+// build read - the composite file and each file it included, however deep
+// (watchedFiles(), the program's getSourceFiles()) - and builds only when one
+// of them changed, so touching an included file rebuilds every program that
+// uses it, once, and no other. A file has changed when its modification
+// time, change time, size or identity (a file renamed over it counts, as
+// editors save) differs from what they were when the build read it; the
+// change time catches an edit whose modification time was put back ("cp
+// -p", "touch -r", "rsync -t"). Time stamps move in steps (a few
+// milliseconds on some file systems): while a file's stamps are in the step
+// in which the build read it, an edit of the same size would leave them
+// alone, so its content is compared with what the build read instead. There
+// is no thread and no file-system watch; a check costs one stat() a watched
+// file (and a read of a file written in the same step as the build).
+//
+// A build swaps its program in only if every file it read still holds what
+// it read when the build is done; a file written meanwhile (half-written, as
+// an editor saving) makes the build start again, up to three times, and
+// then fail with a message, the old program staying. A path that is not a
+// regular file (a FIFO, a folder) is refused with a message saying so, and
+// never opened.
 //
 // After "reloaded" the program is a new GL program object: uniforms are at
 // their defaults and locations may have moved, so the caller sets them again
@@ -23,6 +38,8 @@
 
 #include <verglas/composite/Diagnostics.h>
 #include <verglas/shaders/ShaderProgram.h>
+#include <verglas/sources/BuildOptions.h>
+#include <verglas/sources/SourceExpansion.h>
 
 #include <cstdint>
 #include <string>
@@ -39,7 +56,8 @@ public:
         failed,    // the build failed; the old program (if any) stays
     };
 
-    explicit ShaderReloader(std::string fileName);
+    // `options` (defines, include paths, named sources) go to every build.
+    explicit ShaderReloader(std::string fileName, BuildOptions options = {});
 
     // Builds from the file now, changed or not; true when the new program
     // replaced the old one.
@@ -51,6 +69,11 @@ public:
     ShaderProgram& program() { return current; }
     const ShaderProgram& program() const { return current; }
     const std::string& fileName() const { return file; }
+    const BuildOptions& buildOptions() const { return options; }
+    // The files the last build read, the composite file first (before any
+    // build: that file alone); each is watched. A caller with a watcher of
+    // its own may watch these and call load() when one changes.
+    const std::vector<IncludedFile>& watchedFiles() const { return watchedList; }
 
     // What the last build said, whether it succeeded or not: its log and its
     // diagnostics. A failed build that reached no driver (the file is gone,
@@ -62,25 +85,41 @@ public:
 private:
     struct Stamp {
         bool exists = false;
+        bool regular = false;
         int64_t modifiedNs = 0;
+        int64_t changedNs = 0;
         int64_t size = 0;
         uint64_t device = 0;
         uint64_t inode = 0;
 
         bool operator==(const Stamp& o) const
         {
-            return exists == o.exists && modifiedNs == o.modifiedNs && size == o.size && device == o.device &&
-                   inode == o.inode;
+            return exists == o.exists && regular == o.regular && modifiedNs == o.modifiedNs &&
+                   changedNs == o.changedNs && size == o.size && device == o.device && inode == o.inode;
         }
+        bool operator!=(const Stamp& o) const { return !(*this == o); }
+    };
+    // A watched file as the last build left it.
+    struct Watched {
+        Stamp stamp;
+        // The stamps were in the step in which the build read the file: its
+        // content is compared until the clock has moved on.
+        bool sameStep = false;
     };
 
-    Stamp stampNow() const;
-    bool build(const Stamp& stamp);
+    static Stamp stampOf(const std::string& path);
+    // Whether `file` still holds what the build read; its stamp then.
+    static bool holdsWhatWasRead(const IncludedFile& file, Stamp& stamp);
+    bool changedSinceBuild();
+    bool build();
+    bool buildOnce(bool& stale);
 
     std::string file;
+    BuildOptions options;
     ShaderProgram current;
     bool attempted = false;
-    Stamp lastBuilt;
+    std::vector<IncludedFile> watchedList;
+    std::vector<Watched> watched;
     std::string lastLog;
     std::vector<Diagnostic> lastDiagnostics;
 };

@@ -226,8 +226,11 @@ TEST_F(BuildDiagnostics, EachBuildStartsAfresh)
     EXPECT_TRUE(program.loadComposite(fixture("triangle.glsl"))) << program.getLog();
     EXPECT_TRUE(program.getDiagnostics().empty()) << describe(program.getDiagnostics());
 
+    // A file that cannot be read is the one message of its build.
     EXPECT_FALSE(program.loadComposite(diagnosticsFixture("missing.glsl")));
-    EXPECT_TRUE(program.getDiagnostics().empty());
+    ASSERT_EQ(program.getDiagnostics().size(), 1u) << describe(program.getDiagnostics());
+    EXPECT_EQ(formatDiagnostic(program.getDiagnostics()[0]),
+              diagnosticsFixture("missing.glsl") + ": error: cannot read the file");
 
     // Single-stage loads collect until the link; the next load starts anew.
     program.clear();

@@ -4,7 +4,13 @@
 
 #include <verglas/shaders/ShaderReloader.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -134,6 +140,119 @@ TEST_F(Reloader, MissingFileFailsAndKeepsTheProgram)
     ASSERT_EQ(reloader.getDiagnostics().size(), 1u);
     EXPECT_EQ(reloader.getDiagnostics()[0].line, 0);
     EXPECT_EQ(drawCurrent(), kBlue);
+}
+
+// A composite file whose fragment stage draws colour() from `include`.
+std::string includingComposite(const std::string& include)
+{
+    return "--vertex\n"
+           "#version 330 core\n"
+           "in vec3 position;\n"
+           "void main() { gl_Position = vec4(position, 1.0); }\n"
+           "--fragment\n"
+           "#version 330 core\n"
+           "#include \"" + include + "\"\n"
+           "out vec4 fragColor;\n"
+           "void main() { fragColor = colour(); }\n";
+}
+
+std::string colourFile(const char* rgb)
+{
+    return std::string("vec4 colour() { return vec4(") + rgb + ", 1.0); }\n";
+}
+
+const std::vector<unsigned char> kGreen{0, 255, 0, 255};
+
+TEST_F(Reloader, TouchingALeafRebuildsEachProgramThatUsesItOnce)
+{
+    // a and b reach the leaf (b through a middle file), c does not.
+    dir.write("leaf.glsl", colourFile("1.0, 0.0, 0.0"));
+    dir.write("middle.glsl", "#include \"leaf.glsl\"\n");
+    dir.write("other.glsl", colourFile("0.0, 0.0, 1.0"));
+    ShaderReloader a(dir.write("a.glsl", includingComposite("leaf.glsl")));
+    ShaderReloader b(dir.write("b.glsl", includingComposite("middle.glsl")));
+    ShaderReloader c(dir.write("c.glsl", includingComposite("other.glsl")));
+    for (ShaderReloader* r : {&a, &b, &c})
+        ASSERT_EQ(r->reloadIfChanged(), ShaderReloader::Reload::reloaded) << r->getLog();
+    ASSERT_EQ(b.watchedFiles().size(), 3u);
+    EXPECT_EQ(b.watchedFiles()[0].path, dir.file("b.glsl"));
+    EXPECT_EQ(b.watchedFiles()[2].path, dir.file("leaf.glsl"));
+    const GLuint cBefore = c.program().getProgram();
+
+    // Same size, other bytes, written at once: the same time step as the
+    // builds on a coarse clock.
+    dir.write("leaf.glsl", colourFile("0.0, 1.0, 0.0"));
+    std::array<int, 3> rebuilt{};
+    for (int check = 0; check < 3; ++check) {
+        ShaderReloader* all[] = {&a, &b, &c};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const ShaderReloader::Reload r = all[i]->reloadIfChanged();
+            EXPECT_NE(r, ShaderReloader::Reload::failed) << all[i]->getLog();
+            rebuilt[i] += r == ShaderReloader::Reload::reloaded ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(rebuilt, (std::array<int, 3>{1, 1, 0}));
+    EXPECT_EQ(draw(a.program(), *target), kGreen);
+    EXPECT_EQ(draw(b.program(), *target), kGreen);
+    EXPECT_EQ(draw(c.program(), *target), kBlue);
+    EXPECT_EQ(c.program().getProgram(), cBefore);
+}
+
+TEST_F(Reloader, SameSizeRewritesRightAfterABuildAreSeen)
+{
+    // Each rewrite lands in the time step of the build before it, as a save
+    // right after a reload does.
+    const std::string red = solidComposite("fragColor = vec4(1.0, 0.0, 0.0, 1.0);");
+    const std::string blue = solidComposite("fragColor = vec4(0.0, 0.0, 1.0, 1.0);");
+    ASSERT_EQ(red.size(), blue.size());
+    ASSERT_TRUE(reloader.load());
+    int seen = 0;
+    constexpr int rounds = 40;
+    for (int i = 0; i < rounds; ++i) {
+        dir.write("live.glsl", i % 2 == 0 ? blue : red);
+        seen += reloader.reloadIfChanged() == ShaderReloader::Reload::reloaded ? 1 : 0;
+    }
+    EXPECT_EQ(seen, rounds);
+    EXPECT_EQ(drawCurrent(), kRed);
+}
+
+TEST_F(Reloader, AnEditWhoseModificationTimeIsPutBackIsSeen)
+{
+    ASSERT_TRUE(reloader.load());
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    // Long after the build's time step, then stamped with the old time, as
+    // "cp -p" or "touch -r" leave a file.
+    ::usleep(30000);
+    dir.write("live.glsl", solidComposite("fragColor = vec4(0.0, 0.0, 1.0, 1.0);"));
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(reloader.reloadIfChanged(), ShaderReloader::Reload::reloaded);
+    EXPECT_EQ(drawCurrent(), kBlue);
+    EXPECT_EQ(reloader.reloadIfChanged(), ShaderReloader::Reload::unchanged);
+}
+
+TEST_F(Reloader, AFifoIsRefusedAsNotARegularFile)
+{
+    const std::string fifo = dir.file("pipe.glsl");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ShaderReloader onFifo(fifo);
+    // Never opened: with no writer an open would wait for ever.
+    EXPECT_EQ(onFifo.reloadIfChanged(), ShaderReloader::Reload::failed);
+    ASSERT_EQ(onFifo.getDiagnostics().size(), 1u);
+    EXPECT_EQ(formatDiagnostic(onFifo.getDiagnostics()[0]), fifo + ": error: cannot read the file: not a regular file");
+    EXPECT_EQ(onFifo.reloadIfChanged(), ShaderReloader::Reload::unchanged);
+}
+
+TEST_F(Reloader, DefinesReachEveryBuild)
+{
+    dir.write("pick.glsl", "--vertex\n#version 330 core\nin vec3 position;\n"
+                           "void main() { gl_Position = vec4(position, 1.0); }\n"
+                           "--fragment\n#version 330 core\nout vec4 fragColor;\n"
+                           "void main() { fragColor = vec4(RGB, 1.0); }\n");
+    ShaderReloader picked(dir.file("pick.glsl"), BuildOptions{}.define("RGB=vec3(0.0, 1.0, 0.0)"));
+    ASSERT_TRUE(picked.load()) << picked.getLog();
+    EXPECT_EQ(draw(picked.program(), *target), kGreen);
 }
 
 } // namespace

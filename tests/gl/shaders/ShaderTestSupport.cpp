@@ -4,32 +4,6 @@
 
 namespace shadertest {
 
-namespace {
-
-std::string infoLog(GLuint object, PFNGLGETSHADERIVPROC getIv, PFNGLGETSHADERINFOLOGPROC getLog)
-{
-    GLint length = 0;
-    getIv(object, GL_INFO_LOG_LENGTH, &length);
-    if (length < 1)
-        return {};
-    std::string text(static_cast<std::size_t>(length), '\0');
-    getLog(object, length, nullptr, text.data());
-    text.resize(text.find('\0'));
-    return text;
-}
-
-} // namespace
-
-std::string shaderInfoLog(GLuint shader)
-{
-    return infoLog(shader, glGetShaderiv, glGetShaderInfoLog);
-}
-
-std::string programInfoLog(GLuint program)
-{
-    return infoLog(program, glGetProgramiv, glGetProgramInfoLog);
-}
-
 std::string shaderSource(GLuint shader)
 {
     GLint length = 0;

@@ -6,6 +6,7 @@
 #include "GlHarness.h"
 #include "ScratchDir.h"
 
+#include <verglas/shaders/ShaderStages.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -60,10 +61,10 @@ inline std::string composite(const std::string& vertex, const std::string& fragm
     return "--vertex\n" + vertex + "--fragment\n" + fragment;
 }
 
-// The GL's info logs, read straight from the GL so tests can compare the
-// whole program log with what the GL said.
-std::string shaderInfoLog(GLuint shader);
-std::string programInfoLog(GLuint program);
+// The GL's info logs, through the library's one reader (ShaderStages.h), so
+// tests can compare the whole program log with what the GL said.
+using verglas::programInfoLog;
+using verglas::shaderInfoLog;
 // The source the GL holds for a shader.
 std::string shaderSource(GLuint shader);
 std::vector<GLuint> attachedShaders(GLuint program);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,7 +23,7 @@ struct LinesCase {
     std::string source;
     int32_t firstFileLine;
     // Driver line -> file line.
-    std::vector<std::pair<int32_t, int32_t>> map;
+    std::vector<std::pair<int64_t, int32_t>> map;
 };
 
 class SourceLinesTest : public ::testing::TestWithParam<LinesCase> {};
@@ -60,7 +61,67 @@ const LinesCase kLinesCases[] = {
     {"repeated_number_takes_the_later_stretch", "#version 330\na\n#line 1\nb\n", 1, {{1, 4}, {2, 5}}},
     {"only_the_first_version_counts", "#version 330\n#version 150\n#line 10\nx\n", 1, {{10, 4}}},
     {"version_without_number_is_ignored", "#version\n#line 10\nx\n", 1, {{11, 3}}},
+    // Directives read as Mesa's preprocessor reads them (measured on Mesa
+    // 22.3 with these very sources).
+    {"ten_digit_number", "#version 330\n#line 1234567890\nx\n", 1, {{1234567890, 3}}},
+    {"number_past_32_bits_wraps", "#version 330\n#line 4294967296\na\nb\n", 1, {{1, 4}}},
+    {"largest_unsigned_number", "#version 330\n#line 4294967295\nx\n", 1, {{4294967295, 3}}},
+    {"comment_before_the_hash", "#version 330\n/**/ #line 100\nx\n", 1, {{100, 3}}},
+    {"comment_after_the_number", "#version 330\n#line 100/*c*/\nx\n", 1, {{100, 3}}},
+    {"block_comment_across_the_line_end", "#version 330\n/* a\n b */ #line 100\nx\n", 1, {{101, 4}}},
+    {"directive_continued_with_a_backslash", "#version 330\n#li\\\nne 100\nx\n", 1, {{101, 4}}},
+    {"line_comment_continued_swallows_the_directive", "#version 330\n// x \\\n#line 100\nx\n", 1, {{4, 4}}},
+    {"comment_inside_the_version", "#version /* x */ 330\n#line 100\nx\n", 1, {{100, 3}}},
 };
+
+TEST(SourceLines, ThePreprocessorsCountIsTheSameUnderEveryVersion)
+{
+    // Measured: "#error" after "#line 100" is line 100 under 150 and 330,
+    // the compiler's messages 101 under 150.
+    const std::string old = "#version 150\nout vec4 o;\n#line 100\n#error here\n";
+    EXPECT_EQ(SourceLines(old, 1).fileLine(100, LineCount::preprocessor), 4);
+    EXPECT_EQ(SourceLines(old, 1).fileLine(101, LineCount::compiler), 4);
+    const std::string current = "#version 330\nout vec4 o;\n#line 100\n#error here\n";
+    EXPECT_EQ(SourceLines(current, 1).fileLine(100, LineCount::preprocessor), 4);
+    EXPECT_EQ(SourceLines(current, 1).fileLine(100, LineCount::compiler), 4);
+
+    // The preprocessor counts the bytes of its line for its column.
+    const SourceLines lines(old, 1);
+    const SourceLines::FilePlace at = lines.place("#version 150\nx;\n   #error here\n", 3, 4, LineCount::preprocessor);
+    EXPECT_EQ(at.line, 3);
+    EXPECT_EQ(at.column, 4);
+}
+
+TEST(SourceLines, TheLargestFirstLineDoesNotOverflow)
+{
+    const SourceLines lines("a\nb\nc\n", INT32_MAX);
+    EXPECT_EQ(lines.fileLine(1), INT32_MAX);
+    EXPECT_EQ(lines.fileLine(3), INT32_MAX) << "clamped, not wrapped";
+    EXPECT_EQ(lines.place("a\nb\nc\n", 2, 1).line, INT32_MAX);
+}
+
+TEST(SourceLines, ManyPlacesOnOneLineAreThoseOfOneAtATime)
+{
+    // One long line with a message at every token: the walk along the line
+    // is shared, the answers are the same as one place at a time.
+    std::string line = "void main() {";
+    for (int i = 0; i < 2000; ++i)
+        line += (i % 3 == 0 ? "   x" : i % 3 == 1 ? " /* c */ y" : "\tzz") + std::to_string(i) + ";";
+    const std::string source = "#version 330\n" + line + "}\n";
+    const SourceLines lines(source, 7);
+    std::vector<SourceLines::DriverPlace> at;
+    for (int32_t column = 1; column < 9000; column += 7)
+        at.push_back({2, column, LineCount::compiler});
+    std::reverse(at.begin(), at.end());
+    const std::vector<SourceLines::FilePlace> all = lines.places(source, at);
+    ASSERT_EQ(all.size(), at.size());
+    for (std::size_t i = 0; i < at.size(); i += 97) {
+        const SourceLines::FilePlace one = lines.place(source, at[i].line, at[i].column);
+        EXPECT_EQ(all[i].line, one.line);
+        EXPECT_EQ(all[i].column, one.column);
+        EXPECT_EQ(all[i].line, 8);
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(Sources, SourceLinesTest, ::testing::ValuesIn(kLinesCases), caseName<LinesCase>);
 
@@ -97,6 +158,9 @@ const PlaceCase kPlaceCases[] = {
      14},
     {"through_a_line_directive", kHead + "#line 100\nvoid main() {\n    o = vec4(hh);\n}\n", 101, 11, 5, 14},
     {"column_past_the_line_stays", kHead + "void main() { o = 1; }\n", 3, 90, 3, 90},
+    // The line after a null directive: its leading blanks are not counted.
+    {"after_a_null_directive", kHead + "void main() {\n#\n o = vec4(hh); }\n", 5, 10, 5, 11},
+    {"after_a_null_directive_and_a_blank_line", kHead + "void main() {\n#\n\n o = vec4(hh); }\n", 6, 11, 6, 11},
     {"no_column", kHead + "x\n", 3, 0, 3, 0},
 };
 

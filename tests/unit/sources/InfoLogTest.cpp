@@ -17,7 +17,7 @@ namespace {
 struct Expected {
     Severity severity;
     int32_t source;
-    int32_t line;
+    int64_t line;
     int32_t column;
     std::string text;
     bool continuation = false;
@@ -56,12 +56,27 @@ TEST_P(InfoLogTest, ReadsEveryMessage)
     }
 }
 
+TEST(InfoLog, TellsThePreprocessorsMessages)
+{
+    const std::vector<InfoLogMessage> got =
+        parseInfoLog("0:3(1): preprocessor error: #error x\n0:4(2): error: syntax error\n0:5(1): preprocessor warning: w\n");
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_TRUE(got[0].preprocessor);
+    EXPECT_FALSE(got[1].preprocessor);
+    EXPECT_TRUE(got[2].preprocessor);
+    EXPECT_EQ(got[2].severity, Severity::warning);
+}
+
 constexpr Severity E = Severity::error;
 constexpr Severity W = Severity::warning;
 constexpr Severity N = Severity::note;
 
 const LogCase kLogCases[] = {
-    // Mesa compile logs.
+    // Mesa compile logs. Mesa prints its line numbers unsigned, up to
+    // 4294967295 after a "#line" that large.
+    {"mesa_ten_digit_lines",
+     "0:1234567890(24): error: `hh' undeclared\n0:4294967295(1): preprocessor error: #error x\n",
+     {{E, 0, 1234567890, 24, "`hh' undeclared"}, {E, 0, 4294967295, 1, "#error x"}}},
     {"mesa_error",
      "0:18(30): error: `hh' undeclared\n",
      {{E, 0, 18, 30, "`hh' undeclared"}}},

@@ -1,4 +1,4 @@
-#include <verglas/composite/InfoLog.h>
+#include <verglas/sources/InfoLog.h>
 
 #include <cstddef>
 
@@ -60,6 +60,24 @@ public:
         return true;
     }
 
+    // A decimal number below 2^32 (a driver's unsigned line).
+    bool number(int64_t& value)
+    {
+        std::size_t end = pos;
+        int64_t v = 0;
+        while (end < s.size() && s[end] >= '0' && s[end] <= '9') {
+            if (end - pos == 10)
+                return false;
+            v = v * 10 + (s[end] - '0');
+            ++end;
+        }
+        if (end == pos || v >= (int64_t{1} << 32))
+            return false;
+        value = v;
+        pos = end;
+        return true;
+    }
+
     std::size_t mark() const { return pos; }
     void reset(std::size_t p) { pos = p; }
 
@@ -86,11 +104,14 @@ std::string_view trimmed(std::string_view s)
 
 // One severity word and its colon, any case: "error", "fatal error",
 // "warning", "note", "info", each optionally after "preprocessor ".
-bool severityWord(Cursor& c, Severity& severity)
+bool severityWord(Cursor& c, Severity& severity, bool* preprocessor = nullptr)
 {
     const std::size_t start = c.mark();
-    if (c.word("preprocessor"))
+    if (c.word("preprocessor")) {
         c.blanks();
+        if (preprocessor != nullptr)
+            *preprocessor = true;
+    }
     struct Word {
         std::string_view text;
         Severity severity;
@@ -105,6 +126,8 @@ bool severityWord(Cursor& c, Severity& severity)
             return true;
         }
     }
+    if (preprocessor != nullptr)
+        *preprocessor = false;
     c.reset(start);
     return false;
 }
@@ -113,8 +136,9 @@ bool severityWord(Cursor& c, Severity& severity)
 struct Parsed {
     Severity severity = Severity::note;
     int32_t source = 0;
-    int32_t line = 0;
+    int64_t line = 0;
     int32_t column = 0;
+    bool preprocessor = false;
     std::string_view text; // untrimmed at the front: indentation matters
 };
 
@@ -126,7 +150,7 @@ bool mesaForm(std::string_view line, Parsed& out)
           c.number(out.column) && c.literal(')') && c.literal(':')))
         return false;
     c.blanks();
-    if (!severityWord(c, out.severity) || !c.literal(':'))
+    if (!severityWord(c, out.severity, &out.preprocessor) || !c.literal(':'))
         return false;
     c.literal(' ');
     out.text = c.rest();
@@ -167,7 +191,7 @@ bool wordFirstForm(std::string_view line, Parsed& out)
     c.blanks();
     const std::size_t afterWord = c.mark();
     int32_t source = 0;
-    int32_t lineNumber = 0;
+    int64_t lineNumber = 0;
     if (c.number(source) && c.literal(':') && c.number(lineNumber) && c.literal(':')) {
         out.source = source;
         out.line = lineNumber;
@@ -241,6 +265,7 @@ void parseLine(std::string_view line, std::optional<CompositeStage> block, std::
     m.source = p.source;
     m.line = p.line;
     m.column = p.column;
+    m.preprocessor = p.preprocessor;
     m.stage = block;
     const bool indented = !p.text.empty() && isBlank(p.text.front());
     m.text = std::string(trimmed(p.text));

@@ -1,0 +1,848 @@
+// The include expansion: a first pass reads the files as the preprocessor
+// would (conditions, guards, #pragma once) and records what the output is
+// made of, a list of pieces of file text and of "#line" directives still to
+// be numbered; once every file is known, the numbers are chosen so that no
+// two pieces share a line, and the second pass writes the text and its line
+// table.
+#include <verglas/sources/SourceExpansion.h>
+
+#include <verglas/util/DataBuffer.h>
+
+#include "ConditionEval.h"
+#include "Directives.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <new>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace verglas {
+
+namespace {
+
+using detail::DirectiveWords;
+using detail::LogicalLine;
+
+constexpr const char* memoryPrefix = "<memory>/";
+constexpr const char* commandLineName = "<command line>";
+
+// "a/./b" and "./a" without their "./" steps; nothing else is changed (a
+// ".." step may cross a symbolic link, so it stays).
+std::string withoutDotSteps(const std::string& path)
+{
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < path.size()) {
+        std::size_t slash = path.find('/', pos);
+        if (slash == std::string::npos)
+            slash = path.size();
+        const std::string_view step(path.data() + pos, slash - pos);
+        if (step == "." && slash < path.size()) {
+            pos = slash + 1;
+            continue;
+        }
+        out.append(path, pos, slash - pos);
+        if (slash < path.size())
+            out += '/';
+        pos = slash + 1;
+    }
+    return out.empty() ? path : out;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string joined(const std::string& folder, const std::string& name)
+{
+    if (folder.empty() || (!name.empty() && name.front() == '/'))
+        return withoutDotSteps(name);
+    return withoutDotSteps(folder.back() == '/' ? folder + name : folder + "/" + name);
+}
+
+// Which file a path leads to, cheaper than its canonical path (one stat
+// where realpath walks every step): the device and inode.
+std::string fileKey(const struct stat& status)
+{
+    return std::to_string(static_cast<uint64_t>(status.st_dev)) + ":" +
+           std::to_string(static_cast<uint64_t>(status.st_ino));
+}
+
+std::string canonical(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return path;
+    std::string out(resolved);
+    std::free(resolved);
+    return out;
+}
+
+// A file as the expansion knows it.
+struct KnownFile {
+    IncludedFile file;
+    // What tells it from other files while the expansion runs (fileKey).
+    std::string key;
+    std::string text;
+    // The macro of a guard that wraps the whole file, empty when none does.
+    std::string guard;
+    int32_t physicalLines = 0;
+};
+
+// What the output is made of.
+struct Segment {
+    // terminator: the line end an included file's last line lacks (it
+    // starts no line).
+    enum Kind { text, blankLines, lineDirective, terminator } kind = text;
+    int32_t occurrence = 0;
+    // text: a view of a file's bytes (its line ends included); blankLines:
+    // that many line feeds.
+    std::string_view bytes;
+    int32_t count = 0;
+    // The file line and physical index (0-based, in its file) of the first
+    // line: for a directive, the line it numbers.
+    int32_t fileLine = 1;
+    int32_t physicalIndex = 0;
+    // lineDirective: the number continues a user's own #line (absolute,
+    // in the preprocessor's count) instead of the occurrence's own.
+    bool absolute = false;
+    int64_t number = 0;
+};
+
+// One inclusion of a file (the built file is occurrence 0, the defines'
+// lines have one of their own).
+struct Occurrence {
+    SourceOrigin origin;
+    int32_t lines = 0;
+    int64_t base = 1;
+};
+
+// The state of one open file while it is read.
+struct OpenFile {
+    const KnownFile* known = nullptr;
+    std::string identity;
+    std::string path;
+    int32_t occurrence = 0;
+    // How far its text is read: the current logical line's file line and
+    // physical index.
+    int32_t fileLine = 1;
+    int32_t physicalIndex = 0;
+    // A user's #line seen in it: the physical index of the line it numbers,
+    // and that number in the preprocessor's count.
+    bool anchored = false;
+    int32_t anchorIndex = 0;
+    int64_t anchorNumber = 0;
+    // The line of the #include being followed out of it.
+    int32_t includeLine = 0;
+};
+
+} // namespace
+
+struct IncludeCache::Files {
+    std::deque<KnownFile> known;
+    std::unordered_map<std::string, const KnownFile*> byKey;
+    std::unordered_map<std::string, std::string> canonicalFolders;
+    // Paths already looked at, and the file each leads to (its key and
+    // whether the path itself is a link), so a file included again costs
+    // no system call.
+    struct Looked {
+        std::string key;
+        struct stat status;
+        bool link;
+    };
+    std::unordered_map<std::string, Looked> paths;
+};
+
+IncludeCache::IncludeCache() : state(std::make_unique<Files>()) {}
+IncludeCache::~IncludeCache() = default;
+
+namespace {
+
+class Expander {
+public:
+    Expander(const SourceFile& top, const BuildOptions& opts, std::optional<CompositeStage> s, IncludeCache* cache)
+        : file(top), options(opts), stage(s), files(cache != nullptr ? &cache->files() : &ownFiles)
+    {
+    }
+
+    ExpandedSource run(std::string_view text);
+
+private:
+    void expandFile(std::string_view text, OpenFile& self, bool isTop);
+    void handleInclude(OpenFile& self, std::string_view directive);
+    const KnownFile* find(const OpenFile& self, const std::string& name, bool bracketed, std::string& why);
+    // `key` tells files apart (fileKey, or a named source's identity);
+    // `status` is the file's, for one on disk.
+    const KnownFile* load(const std::string& path, const std::string& key, bool inMemory,
+                          const std::string* memoryText, const struct stat* status, std::string& why);
+    std::vector<IncludeStep> chainOf(const OpenFile& self) const;
+    // canonical(), walking each folder once: the includes of a tree share
+    // their folders, and realpath() reads every step of a path.
+    std::string canonicalPath(const std::string& path);
+    // The file `path` leads to, looked at once; null when there is none.
+    const IncludeCache::Files::Looked* lookAt(const std::string& path);
+    void error(const OpenFile& self, int32_t line, std::string text);
+    void addText(const OpenFile& self, std::string_view fileText, const LogicalLine& line, int32_t physicalCount);
+    void addBlank(const OpenFile& self, int32_t physicalCount);
+    void addResume(const OpenFile& self);
+    void applyDefines();
+
+    const SourceFile& file;
+    const BuildOptions& options;
+    std::optional<CompositeStage> stage;
+
+    IncludeCache::Files ownFiles;
+    IncludeCache::Files* files;
+    std::unordered_set<std::string> onceFiles;
+    std::vector<OpenFile*> open;
+    std::vector<Occurrence> occurrences;
+    std::vector<Segment> segments;
+    std::vector<IncludedFile> includes;
+    std::vector<Diagnostic> diagnostics;
+    detail::Conditions conditions;
+
+    detail::VersionDirective version;
+    bool sawVersion = false;
+    // Where the defines go: the segment index after the top's #version and
+    // #extension lines, and the top's line numbering there.
+    std::size_t definesAt = 0;
+    int32_t definesFileLine = 1;
+    int32_t definesIndex = 0;
+    bool headerOpen = true;
+    // No text is joined onto the segment before this index (the defines go
+    // there).
+    std::size_t mergeBarrier = std::numeric_limits<std::size_t>::max();
+    int64_t highestUserLine = 0;
+};
+
+std::vector<IncludeStep> Expander::chainOf(const OpenFile& self) const
+{
+    // Innermost first: the file that included `self`, and so on out.
+    std::vector<IncludeStep> chain;
+    for (std::size_t k = open.size(); k-- > 0;) {
+        if (open[k] == &self) {
+            for (std::size_t j = k; j-- > 0;)
+                chain.push_back({open[j]->path, open[j]->includeLine});
+            break;
+        }
+    }
+    return chain;
+}
+
+void Expander::error(const OpenFile& self, int32_t line, std::string text)
+{
+    Diagnostic d;
+    d.file = self.path;
+    d.line = line;
+    d.column = line > 0 ? 1 : 0;
+    d.stage = stage;
+    d.text = std::move(text);
+    d.includedFrom = chainOf(self);
+    diagnostics.push_back(std::move(d));
+}
+
+void Expander::addText(const OpenFile& self, std::string_view fileText, const LogicalLine& line, int32_t physicalCount)
+{
+    // The bytes of the logical line with its line end; joined onto the
+    // previous segment when that one ends where this begins.
+    const std::size_t begin = line.begin;
+    const std::size_t end = line.next;
+    if (!segments.empty() && segments.size() != mergeBarrier) {
+        Segment& last = segments.back();
+        if (last.kind == Segment::text && last.occurrence == self.occurrence &&
+            last.bytes.data() + last.bytes.size() == fileText.data() + begin) {
+            last.bytes = std::string_view(last.bytes.data(), last.bytes.size() + (end - begin));
+            last.count += physicalCount;
+            return;
+        }
+    }
+    Segment s;
+    s.kind = Segment::text;
+    s.occurrence = self.occurrence;
+    s.bytes = fileText.substr(begin, end - begin);
+    s.count = physicalCount;
+    s.fileLine = self.fileLine;
+    s.physicalIndex = self.physicalIndex;
+    segments.push_back(s);
+}
+
+void Expander::addBlank(const OpenFile& self, int32_t physicalCount)
+{
+    Segment s;
+    s.kind = Segment::blankLines;
+    s.occurrence = self.occurrence;
+    s.count = physicalCount;
+    s.fileLine = self.fileLine;
+    s.physicalIndex = self.physicalIndex;
+    segments.push_back(s);
+}
+
+// A "#line" that gives the file's next line (self's current one) its number
+// back, after an included file or the defines.
+void Expander::addResume(const OpenFile& self)
+{
+    Segment s;
+    s.kind = Segment::lineDirective;
+    s.occurrence = self.occurrence;
+    s.fileLine = self.fileLine;
+    s.physicalIndex = self.physicalIndex;
+    if (self.anchored) {
+        s.absolute = true;
+        s.number = self.anchorNumber + (self.physicalIndex - self.anchorIndex);
+    }
+    segments.push_back(s);
+}
+
+const IncludeCache::Files::Looked* Expander::lookAt(const std::string& path)
+{
+    const auto known = files->paths.find(path);
+    if (known != files->paths.end())
+        return &known->second;
+    // lstat first: for a path that is no link it is the stat too.
+    IncludeCache::Files::Looked looked{};
+    if (::lstat(path.c_str(), &looked.status) != 0)
+        return nullptr;
+    looked.link = S_ISLNK(looked.status.st_mode);
+    if (looked.link && ::stat(path.c_str(), &looked.status) != 0)
+        return nullptr;
+    looked.key = fileKey(looked.status);
+    return &files->paths.emplace(path, std::move(looked)).first->second;
+}
+
+std::string Expander::canonicalPath(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const IncludeCache::Files::Looked* looked = lookAt(path);
+    // A file that is itself a link is resolved whole.
+    if (slash == std::string::npos || looked == nullptr || looked->link)
+        return canonical(path);
+    const std::string folder = path.substr(0, slash + 1);
+    auto found = files->canonicalFolders.find(folder);
+    if (found == files->canonicalFolders.end())
+        found = files->canonicalFolders.emplace(folder, canonical(folder)).first;
+    const std::string& resolved = found->second;
+    if (resolved.empty() || resolved.front() != '/')
+        return canonical(path);
+    return (resolved.back() == '/' ? resolved : resolved + "/") + path.substr(slash + 1);
+}
+
+const KnownFile* Expander::load(const std::string& path, const std::string& key, bool inMemory,
+                                const std::string* memoryText, const struct stat* status, std::string& why)
+{
+    const auto found = files->byKey.find(key);
+    if (found != files->byKey.end())
+        return found->second;
+    KnownFile k;
+    // The canonical path once for each file, for the caller's list.
+    k.file = IncludedFile{path, inMemory ? key : canonicalPath(path), inMemory, 0, 0};
+    k.key = key;
+    if (inMemory) {
+        k.text = *memoryText;
+    } else {
+        // Looked at before it is opened: a FIFO or a device would block or
+        // never end (DataBuffer refuses them too, on the file it opened).
+        if (status == nullptr || !S_ISREG(status->st_mode)) {
+            why = "not a regular file";
+            return nullptr;
+        }
+        DataBuffer buffer(path);
+        if (!buffer.isOk()) {
+            why = "the file could not be read";
+            return nullptr;
+        }
+        if (buffer.getLength() > 0)
+            k.text.assign(reinterpret_cast<const char*>(buffer.getPtr(0)), static_cast<std::size_t>(buffer.getLength()));
+    }
+    k.file.contentHash = contentHash(k.text);
+    k.file.size = static_cast<int64_t>(k.text.size());
+    k.guard = detail::wholeFileGuard(k.text);
+    files->known.push_back(std::move(k));
+    files->byKey.emplace(key, &files->known.back());
+    return &files->known.back();
+}
+
+const KnownFile* Expander::find(const OpenFile& self, const std::string& name, bool bracketed, std::string& why)
+{
+    // Relative to the including file (on disk, or among the named sources
+    // when it is one), then the include paths, then the named sources.
+    auto memory = [&](const std::string& wanted) -> const NamedSource* {
+        const std::string w = withoutDotSteps(wanted);
+        for (const NamedSource& s : options.sources)
+            if (withoutDotSteps(s.name) == w)
+                return &s;
+        return nullptr;
+    };
+    auto onDisk = [&](const std::string& path, std::string& problem) -> const KnownFile* {
+        const IncludeCache::Files::Looked* looked = lookAt(path);
+        if (looked == nullptr)
+            return nullptr;
+        return load(path, looked->key, false, nullptr, &looked->status, problem);
+    };
+    std::vector<std::string> searched;
+    const bool selfInMemory = self.known != nullptr ? self.known->file.inMemory : !file.onDisk;
+    const bool absolute = !name.empty() && name.front() == '/';
+    if (!bracketed || absolute) {
+        const std::string candidate = joined(absolute ? std::string() : folderOf(self.path), name);
+        if (selfInMemory && !absolute) {
+            if (const NamedSource* s = memory(candidate))
+                return load(withoutDotSteps(s->name), memoryPrefix + withoutDotSteps(s->name), true, &s->text, nullptr, why);
+        } else {
+            searched.push_back(candidate);
+            if (const KnownFile* k = onDisk(candidate, why))
+                return k;
+            if (!why.empty())
+                return nullptr;
+        }
+    }
+    if (!absolute) {
+        for (const std::string& folder : options.includePaths) {
+            const std::string candidate = joined(folder, name);
+            searched.push_back(candidate);
+            if (const KnownFile* k = onDisk(candidate, why))
+                return k;
+            if (!why.empty())
+                return nullptr;
+        }
+        if (const NamedSource* s = memory(name))
+            return load(withoutDotSteps(s->name), memoryPrefix + withoutDotSteps(s->name), true, &s->text, nullptr, why);
+    }
+    why = "cannot find \"" + name + "\" (searched: ";
+    for (const std::string& s : searched)
+        why += s + ", ";
+    why += options.sources.empty() ? "no named sources)" : "the named sources)";
+    return nullptr;
+}
+
+void Expander::handleInclude(OpenFile& self, std::string_view directive)
+{
+    DirectiveWords w{directive, 1};
+    w.word("include");
+    const std::string_view rest = w.rest();
+    char close = 0;
+    if (!rest.empty() && rest.front() == '"')
+        close = '"';
+    else if (!rest.empty() && rest.front() == '<')
+        close = '>';
+    const std::size_t end = close != 0 ? rest.find(close, 1) : std::string_view::npos;
+    if (end == std::string_view::npos || end == 1 || rest.find_first_not_of(' ', end + 1) != std::string_view::npos) {
+        error(self, self.fileLine, "#include expects \"path\" or <path>");
+        return;
+    }
+    const std::string name(rest.substr(1, end - 1));
+
+    std::string why;
+    const KnownFile* k = find(self, name, close == '>', why);
+    if (k == nullptr) {
+        error(self, self.fileLine,
+              why.rfind("cannot find", 0) == 0 ? why : "cannot read \"" + name + "\": " + why);
+        return;
+    }
+    bool listed = false;
+    for (const IncludedFile& f : includes)
+        listed = listed || f.identity == k->file.identity;
+    if (!listed)
+        includes.push_back(k->file);
+
+    // A file read once, or one whose guard is defined, adds nothing.
+    if (onceFiles.count(k->key) != 0)
+        return;
+    if (!k->guard.empty() && conditions.isDefined(k->guard))
+        return;
+    for (const OpenFile* o : open) {
+        if (o->identity == k->key) {
+            std::string chain;
+            for (const OpenFile* p : open) {
+                chain += p == open.front() ? "" : " -> ";
+                chain += p->path + ":" + std::to_string(p == &self ? self.fileLine : p->includeLine);
+            }
+            error(self, self.fileLine, "#include cycle: " + chain + " -> " + k->file.path);
+            return;
+        }
+    }
+    if (static_cast<int>(open.size()) >= maxIncludeDepth) {
+        error(self, self.fileLine,
+              "#include nested more than " + std::to_string(maxIncludeDepth) + " files deep");
+        return;
+    }
+
+    OpenFile child;
+    child.known = k;
+    child.identity = k->key;
+    child.path = k->file.path;
+    child.occurrence = static_cast<int32_t>(occurrences.size());
+    self.includeLine = self.fileLine;
+    Occurrence occurrence;
+    occurrence.origin.file = k->file.path;
+    open.push_back(&child);
+    occurrence.origin.includedFrom = chainOf(child);
+    occurrence.lines = k->physicalLines;
+    occurrences.push_back(std::move(occurrence));
+
+    addResume(child);
+    expandFile(k->text, child, false);
+    open.pop_back();
+}
+
+void Expander::expandFile(std::string_view text, OpenFile& self, bool isTop)
+{
+    // The physical lines of the logical line being read, and their line
+    // feeds (a lone carriage return keeps the file line).
+    int32_t lineFeeds = 0;
+    const std::size_t depth = conditions.depth();
+    detail::readLines(
+        text,
+        [&](int32_t, std::size_t, detail::LineEnd end) { lineFeeds += end == detail::LineEnd::lineFeed ? 1 : 0; },
+        [&](const LogicalLine& line, std::string_view directive) {
+            const int32_t physicalCount = line.physicalCount;
+            const int32_t feeds = lineFeeds;
+            lineFeeds = 0;
+            // What follows a logical line: its own lines move the file on.
+            auto advance = [&] {
+                self.fileLine += feeds;
+                self.physicalIndex += physicalCount;
+            };
+            // The empty line after a final line end is no line.
+            if (line.begin == line.next)
+                return;
+            if (isTop && headerOpen && !line.directive && line.hasCode)
+                headerOpen = false;
+            auto keepText = [&] {
+                addText(self, text, line, physicalCount);
+                if (!isTop && line.next == line.end) {
+                    Segment end;
+                    end.kind = Segment::terminator;
+                    end.occurrence = self.occurrence;
+                    segments.push_back(end);
+                }
+            };
+
+            if (!line.directive) {
+                keepText();
+                advance();
+                return;
+            }
+            DirectiveWords w{directive, 1};
+            std::string_view name;
+            w.name(name);
+
+            // Conditions are followed first: they decide whether the rest
+            // is read at all.
+            if (name == "if" || name == "ifdef" || name == "ifndef" || name == "elif" || name == "else" ||
+                name == "endif") {
+                conditions.directive(name, w.rest());
+                keepText();
+                advance();
+                return;
+            }
+            if (name == "line") {
+                uint32_t number = 0;
+                if (detail::readLineDirective(directive, number)) {
+                    if (self.anchored)
+                        highestUserLine = std::max<int64_t>(
+                            highestUserLine, self.anchorNumber + (self.physicalIndex - self.anchorIndex) + 1);
+                    self.anchored = true;
+                    self.anchorIndex = self.physicalIndex + 1;
+                    self.anchorNumber = number;
+                }
+                keepText();
+                advance();
+                return;
+            }
+            if (!conditions.active()) {
+                keepText();
+                advance();
+                return;
+            }
+            if (name == "version") {
+                detail::VersionDirective v;
+                if (isTop && !sawVersion && detail::readVersion(directive, v)) {
+                    sawVersion = true;
+                    version = v;
+                    conditions.setVersion(v);
+                    keepText();
+                    advance();
+                    definesAt = segments.size();
+                    mergeBarrier = definesAt;
+                    definesFileLine = self.fileLine;
+                    definesIndex = self.physicalIndex;
+                    return;
+                }
+                if (!isTop && detail::readVersion(directive, v)) {
+                    if (!detail::sameVersion(v, version, sawVersion)) {
+                        error(self, self.fileLine,
+                              "#version " + detail::versionText(v) + " in an included file does not match " +
+                                  (sawVersion ? "the #version " + detail::versionText(version) + " of " + file.name
+                                              : file.name + ", which has no #version"));
+                    }
+                    addBlank(self, physicalCount);
+                    advance();
+                    return;
+                }
+            }
+            if (isTop && headerOpen) {
+                if (name == "extension") {
+                    keepText();
+                    advance();
+                    definesAt = segments.size();
+                    mergeBarrier = definesAt;
+                    definesFileLine = self.fileLine;
+                    definesIndex = self.physicalIndex;
+                    return;
+                }
+                headerOpen = false;
+            }
+            if (name == "define" || name == "undef") {
+                conditions.defineDirective(name, w.rest());
+            } else if (name == "pragma") {
+                if (w.word("once") && w.atEnd())
+                    onceFiles.insert(self.identity);
+            } else if (name == "include") {
+                handleInclude(self, directive);
+                advance();
+                addResume(self);
+                return;
+            }
+            keepText();
+            advance();
+        });
+    if (self.anchored)
+        highestUserLine =
+            std::max<int64_t>(highestUserLine, self.anchorNumber + (self.physicalIndex - self.anchorIndex) + 1);
+    // Conditions left open by an included file close with it (the driver
+    // would complain; the expansion keeps its own state sane).
+    conditions.truncate(depth);
+    occurrences[static_cast<std::size_t>(self.occurrence)].lines = self.physicalIndex + 1;
+}
+
+ExpandedSource Expander::run(std::string_view text)
+{
+    ExpandedSource result;
+    result.input = text;
+    result.source.fileName = file.name;
+
+    // The build's defines first: a bad one is an error of the command line.
+    std::vector<std::pair<std::string, std::string>> defines;
+    for (const std::string& d : options.defines) {
+        std::string why;
+        if (!validDefine(d, &why)) {
+            Diagnostic bad;
+            bad.file = commandLineName;
+            bad.stage = stage;
+            bad.text = why;
+            diagnostics.push_back(std::move(bad));
+            continue;
+        }
+        // The driver refuses a macro defined twice: the last value wins.
+        const std::size_t eq = d.find('=');
+        std::string name = d.substr(0, eq);
+        std::string value = eq == std::string::npos ? std::string("1") : d.substr(eq + 1);
+        conditions.define(name, value);
+        bool replaced = false;
+        for (auto& earlier : defines) {
+            if (earlier.first == name) {
+                earlier.second = value;
+                replaced = true;
+            }
+        }
+        if (!replaced)
+            defines.emplace_back(std::move(name), std::move(value));
+    }
+
+    Occurrence top;
+    occurrences.push_back(top);
+    OpenFile self;
+    const IncludeCache::Files::Looked* built = file.onDisk ? lookAt(file.name) : nullptr;
+    self.identity = !file.onDisk ? memoryPrefix + file.name : built != nullptr ? built->key : file.name;
+    self.path = file.name;
+    self.fileLine = file.firstLine;
+    open.push_back(&self);
+    // The guard of the built file is its own business.
+    expandFile(text, self, true);
+    open.pop_back();
+    const int32_t topLines = occurrences.front().lines;
+
+    // The defines' own lines, numbered like an included file.
+    const auto definesOccurrence = static_cast<int32_t>(occurrences.size());
+    if (!defines.empty()) {
+        Occurrence o;
+        o.origin.file = commandLineName;
+        o.lines = static_cast<int32_t>(defines.size()) + 1;
+        occurrences.push_back(o);
+        std::vector<Segment> block;
+        Segment start;
+        start.kind = Segment::lineDirective;
+        start.occurrence = definesOccurrence;
+        block.push_back(start);
+        for (std::size_t i = 0; i < defines.size(); ++i) {
+            (void)i;
+            Segment def;
+            def.kind = Segment::text;
+            def.occurrence = definesOccurrence;
+            def.count = 1;
+            def.fileLine = static_cast<int32_t>(i) + 1;
+            def.physicalIndex = static_cast<int32_t>(i);
+            def.number = static_cast<int64_t>(i);
+            def.absolute = true; // marks a define line: its text is written below
+            block.push_back(def);
+        }
+        Segment resume;
+        resume.kind = Segment::lineDirective;
+        resume.occurrence = 0;
+        resume.fileLine = definesFileLine;
+        resume.physicalIndex = definesIndex;
+        block.push_back(resume);
+        segments.insert(segments.begin() + static_cast<std::ptrdiff_t>(definesAt), block.begin(), block.end());
+    }
+
+    result.includes = includes;
+    result.diagnostics = std::move(diagnostics);
+    if (defines.empty() && occurrences.size() == 1) {
+        // Nothing was pasted in: the text goes on as it is.
+        result.source.lines = SourceLines(text, file.firstLine);
+        return result;
+    }
+
+    // Numbers for every piece that is not the built file's: above all the
+    // built file's lines and every user's #line, two apart.
+    const int32_t shift = version.nextLineIsN() ? 0 : 1;
+    int64_t next = std::max<int64_t>(topLines, highestUserLine + shift) + 2;
+    // "#line 0" would give the preprocessor's messages line 0, which is no
+    // line: defines before the first line of a text without a #version
+    // (whose old rule wants N - 1) number the built file from 2 instead.
+    occurrences.front().base = !defines.empty() && definesAt == 0 && shift == 1 ? 2 : 1;
+    for (std::size_t k = 1; k < occurrences.size(); ++k) {
+        occurrences[k].base = next;
+        next += occurrences[k].lines + 2;
+    }
+
+    std::vector<SourceOrigin> origins;
+    origins.reserve(occurrences.size());
+    for (Occurrence& o : occurrences)
+        origins.push_back(std::move(o.origin));
+    std::vector<SourceLines::Piece> pieces;
+    std::string& out = result.owned;
+    std::size_t size = 0;
+    for (const Segment& s : segments)
+        size += s.kind == Segment::text ? s.bytes.size() + 1 : s.kind == Segment::blankLines ? s.count : 24;
+    for (const auto& d : defines)
+        size += d.first.size() + d.second.size() + 10;
+    out.reserve(size);
+    int32_t physical = 1;
+    for (const Segment& s : segments) {
+        auto piece = [&](int32_t fileLine) {
+            if (!pieces.empty() && pieces.back().physical == physical)
+                pieces.back() = {physical, s.occurrence, fileLine};
+            else
+                pieces.push_back({physical, s.occurrence, fileLine});
+        };
+        switch (s.kind) {
+        case Segment::text:
+            piece(s.fileLine);
+            if (s.occurrence == definesOccurrence && !defines.empty()) {
+                const auto& d = defines[static_cast<std::size_t>(s.number)];
+                out += "#define " + d.first + (d.second.empty() ? "" : " " + d.second) + "\n";
+            } else {
+                out.append(s.bytes.data(), s.bytes.size());
+            }
+            physical += s.count;
+            break;
+        case Segment::terminator:
+            out += '\n';
+            break;
+        case Segment::blankLines:
+            piece(s.fileLine);
+            out.append(static_cast<std::size_t>(s.count), '\n');
+            physical += s.count;
+            break;
+        case Segment::lineDirective: {
+            // Numbers the line after it; in the compiler's count the
+            // directive itself is N under the old versions.
+            const int64_t compilerNumber =
+                s.absolute ? s.number + shift : occurrences[static_cast<std::size_t>(s.occurrence)].base + s.physicalIndex;
+            const int64_t n = std::max<int64_t>(0, compilerNumber - shift) % (int64_t{1} << 32);
+            piece(s.fileLine);
+            out += "#line " + std::to_string(n) + "\n";
+            ++physical;
+            break;
+        }
+        }
+    }
+    result.copied = true;
+    result.source.lines = SourceLines(out, std::move(origins), std::move(pieces));
+    return result;
+}
+
+} // namespace
+
+bool ExpandedSource::ok() const
+{
+    for (const Diagnostic& d : diagnostics)
+        if (d.severity == Severity::error)
+            return false;
+    return true;
+}
+
+ExpandedSource expandSource(std::string_view text, const SourceFile& file, const BuildOptions& options,
+                            std::optional<CompositeStage> stage, IncludeCache* cache)
+{
+    try {
+        if (options.defines.empty() && text.find("include") == std::string_view::npos) {
+            ExpandedSource plain;
+            plain.input = text;
+            plain.source.fileName = file.name;
+            plain.source.lines = SourceLines(text, file.firstLine);
+            return plain;
+        }
+        return Expander(file, options, stage, cache).run(text);
+    } catch (const std::bad_alloc&) {
+        ExpandedSource failed;
+        failed.source.fileName = file.name;
+        Diagnostic d;
+        d.file = file.name;
+        d.stage = stage;
+        d.text = "not enough memory to read the source and its line table";
+        failed.diagnostics.push_back(std::move(d));
+        return failed;
+    }
+}
+
+uint64_t contentHash(std::string_view bytes)
+{
+    // The standard library's hash reads words, not bytes; the value only
+    // ever meets values of the same process.
+    return static_cast<uint64_t>(std::hash<std::string_view>{}(bytes));
+}
+
+std::vector<IncludedFile> includeClosure(const std::string& built, std::string_view builtText,
+                                         const std::vector<const ExpandedSource*>& sources)
+{
+    std::vector<IncludedFile> closure;
+    std::unordered_set<std::string> seen;
+    if (!built.empty()) {
+        closure.push_back(
+            {built, canonical(built), false, contentHash(builtText), static_cast<int64_t>(builtText.size())});
+        seen.insert(closure.back().identity);
+    }
+    for (const ExpandedSource* s : sources) {
+        if (s == nullptr)
+            continue;
+        for (const IncludedFile& f : s->includes)
+            if (seen.insert(f.identity).second)
+                closure.push_back(f);
+    }
+    return closure;
+}
+
+} // namespace verglas
