@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -168,6 +169,7 @@ ShaderProgram& ShaderProgram::operator=(ShaderProgram&& other) noexcept
         stageSources = std::exchange(other.stageSources, {});
         buildOptions = std::exchange(other.buildOptions, {});
         sourceFiles = std::exchange(other.sourceFiles, {});
+        missingIncludes = std::exchange(other.missingIncludes, {});
     }
     return *this;
 }
@@ -230,7 +232,7 @@ bool ShaderProgram::buildComposite(DataBuffer& text, const std::string& name, bo
         return false;
     }
     diagnostics = prepared.diagnostics;
-    addSourceFiles(prepared.closure);
+    addSourceFiles(prepared.closure, prepared.missing);
     if (!prepared.ok()) {
         // Nothing reaches the driver; the log says why, in the messages' form.
         for (const Diagnostic& d : prepared.diagnostics)
@@ -263,8 +265,11 @@ void ShaderProgram::reportUnreadable(const std::string& fileName, std::optional<
     diagnostics.push_back(std::move(d));
 }
 
-void ShaderProgram::addSourceFiles(const std::vector<IncludedFile>& files)
+void ShaderProgram::addSourceFiles(const std::vector<IncludedFile>& files, const std::vector<std::string>& missing)
 {
+    for (const std::string& m : missing)
+        if (std::find(missingIncludes.begin(), missingIncludes.end(), m) == missingIncludes.end())
+            missingIncludes.push_back(m);
     for (const IncludedFile& f : files) {
         bool known = false;
         for (const IncludedFile& k : sourceFiles)
@@ -280,7 +285,7 @@ bool ShaderProgram::loadExpanded(DataBuffer* source, GLenum type, const std::str
         beginBuild(name);
     const std::optional<CompositeStage> stage = stageOfType(type);
     ExpandedSource expanded = expandSource(compiledText(*source), SourceFile{name, 1, onDisk}, buildOptions, stage);
-    addSourceFiles(includeClosure(onDisk ? name : std::string(), compiledText(*source), {&expanded}));
+    addSourceFiles(includeClosure(onDisk ? name : std::string(), compiledText(*source), {&expanded}), expanded.missing);
     if (!expanded.ok()) {
         for (Diagnostic& d : expanded.diagnostics) {
             if (d.severity == Severity::error)
@@ -302,6 +307,7 @@ void ShaderProgram::beginBuild(const std::string& file)
     buildFile = file;
     stageSources = {};
     sourceFiles.clear();
+    missingIncludes.clear();
 }
 
 // --- Single stages --------------------------------------------------------
@@ -636,7 +642,7 @@ bool ShaderProgram::loadSeparate(GLenum type, DataBuffer* source)
     const std::string name = sourceName(*source);
     const bool onDisk = !source->getFileName().empty();
     ExpandedSource expanded = expandSource(compiledText(*source), SourceFile{name, 1, onDisk}, buildOptions, stage);
-    addSourceFiles(includeClosure(onDisk ? name : std::string(), compiledText(*source), {&expanded}));
+    addSourceFiles(includeClosure(onDisk ? name : std::string(), compiledText(*source), {&expanded}), expanded.missing);
     if (!expanded.ok()) {
         for (Diagnostic& d : expanded.diagnostics) {
             if (d.severity == Severity::error)

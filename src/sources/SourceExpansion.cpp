@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -210,6 +211,7 @@ private:
     std::vector<Occurrence> occurrences;
     std::vector<Segment> segments;
     std::vector<IncludedFile> includes;
+    std::vector<std::string> missing;
     std::vector<Diagnostic> diagnostics;
     detail::Conditions conditions;
 
@@ -419,8 +421,11 @@ const KnownFile* Expander::find(const OpenFile& self, const std::string& name, b
             return load(withoutDotSteps(s->name), memoryPrefix + withoutDotSteps(s->name), true, &s->text, nullptr, why);
     }
     why = "cannot find \"" + name + "\" (searched: ";
-    for (const std::string& s : searched)
+    for (const std::string& s : searched) {
         why += s + ", ";
+        if (std::find(missing.begin(), missing.end(), s) == missing.end())
+            missing.push_back(s);
+    }
     why += options.sources.empty() ? "no named sources)" : "the named sources)";
     return nullptr;
 }
@@ -707,6 +712,7 @@ ExpandedSource Expander::run(std::string_view text)
     }
 
     result.includes = includes;
+    result.missing = missing;
     result.diagnostics = std::move(diagnostics);
     if (defines.empty() && occurrences.size() == 1) {
         // Nothing was pasted in: the text goes on as it is.

@@ -140,6 +140,9 @@ public:
     // was given; none for text from memory), then every included file once,
     // in the order first read. Empty before a build.
     const std::vector<IncludedFile>& getSourceFiles() const { return sourceFiles; }
+    // The paths where an #include of the last build found no file (each
+    // once): a watcher watches them too, to see the file appear.
+    const std::vector<std::string>& getMissingIncludes() const { return missingIncludes; }
 
     // --- One stage at a time ----------------------------------------------
 
@@ -308,7 +311,7 @@ private:
     bool loadExpanded(DataBuffer* source, GLenum type, const std::string& name, bool onDisk);
     // The diagnostic and log line of a file that could not be read.
     void reportUnreadable(const std::string& fileName, std::optional<CompositeStage> stage);
-    void addSourceFiles(const std::vector<IncludedFile>& files);
+    void addSourceFiles(const std::vector<IncludedFile>& files, const std::vector<std::string>& missing);
     // True when the loader has entry points (hasGlContext); otherwise logs
     // "No GL context" and answers false, so the caller makes no GL call.
     bool contextAvailable();
@@ -337,6 +340,7 @@ private:
     std::array<StageSource, compositeStageCount> stageSources;
     BuildOptions buildOptions;
     std::vector<IncludedFile> sourceFiles;
+    std::vector<std::string> missingIncludes;
 };
 
 } // namespace verglas

@@ -128,6 +128,9 @@ struct ExpandedSource {
     // Every file read for the source, in the order first read, the built
     // file not among them.
     std::vector<IncludedFile> includes;
+    // The paths an #include that found nothing looked at, for a watcher to
+    // see the file appear; not part of the closure.
+    std::vector<std::string> missing;
     // The expansion's errors (see Errors above); empty when it went well.
     std::vector<Diagnostic> diagnostics;
 

@@ -244,6 +244,21 @@ TEST_F(Reloader, AFifoIsRefusedAsNotARegularFile)
     EXPECT_EQ(onFifo.reloadIfChanged(), ShaderReloader::Reload::unchanged);
 }
 
+TEST_F(Reloader, AnIncludeThatAppearsRebuilds)
+{
+    ShaderReloader waiting(dir.write("w.glsl", includingComposite("later.glsl")));
+    EXPECT_EQ(waiting.reloadIfChanged(), ShaderReloader::Reload::failed);
+    ASSERT_FALSE(waiting.getDiagnostics().empty());
+    EXPECT_NE(waiting.getDiagnostics()[0].text.find("cannot find \"later.glsl\""), std::string::npos);
+    EXPECT_EQ(waiting.reloadIfChanged(), ShaderReloader::Reload::unchanged);
+    ASSERT_EQ(waiting.watchedFiles().size(), 2u);
+    EXPECT_EQ(waiting.watchedFiles()[1].path, dir.file("later.glsl"));
+
+    dir.write("later.glsl", colourFile("0.0, 1.0, 0.0"));
+    EXPECT_EQ(waiting.reloadIfChanged(), ShaderReloader::Reload::reloaded) << waiting.getLog();
+    EXPECT_EQ(draw(waiting.program(), *target), kGreen);
+}
+
 TEST_F(Reloader, DefinesReachEveryBuild)
 {
     dir.write("pick.glsl", "--vertex\n#version 330 core\nin vec3 position;\n"
