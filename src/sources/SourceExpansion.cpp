@@ -22,6 +22,7 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
@@ -91,6 +92,52 @@ std::string canonical(const std::string& path)
     return out;
 }
 
+// The canonical paths of folders seen, for the process: realpath() reads
+// every step of a path (a dozen system calls for a deep one), a stat of the
+// folder tells whether it is still the folder it was.
+std::string canonicalFolder(const std::string& folder)
+{
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0)
+        return canonical(folder);
+    const std::string key = fileKey(status);
+    static std::mutex guard;
+    static std::unordered_map<std::string, std::pair<std::string, std::string>> known;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        const auto found = known.find(folder);
+        if (found != known.end() && found->second.first == key)
+            return found->second.second;
+    }
+    std::string resolved = canonical(folder);
+    const std::lock_guard<std::mutex> lock(guard);
+    // Bounded: a process that walks many folders does not keep them all.
+    if (known.size() > 1024)
+        known.clear();
+    known[folder] = {key, resolved};
+    return resolved;
+}
+
+// The canonical path of a file: its folder's, and its own name when it is
+// no link (`link` tells, when the caller has looked already).
+std::string canonicalFile(const std::string& path, std::optional<bool> link = std::nullopt)
+{
+    if (!link) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0)
+            return canonical(path);
+        link = S_ISLNK(status.st_mode);
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (*link || name.empty() || name == "." || name == "..")
+        return canonical(path);
+    const std::string folder = canonicalFolder(slash == std::string::npos ? "." : path.substr(0, slash + 1));
+    if (folder.empty() || folder.front() != '/')
+        return canonical(path);
+    return (folder.back() == '/' ? folder : folder + "/") + name;
+}
+
 // A file as the expansion knows it.
 struct KnownFile {
     IncludedFile file;
@@ -154,7 +201,6 @@ struct OpenFile {
 struct IncludeCache::Files {
     std::deque<KnownFile> known;
     std::unordered_map<std::string, const KnownFile*> byKey;
-    std::unordered_map<std::string, std::string> canonicalFolders;
     // Paths already looked at, and the file each leads to (its key and
     // whether the path itself is a link), so a file included again costs
     // no system call.
@@ -189,8 +235,7 @@ private:
     const KnownFile* load(const std::string& path, const std::string& key, bool inMemory,
                           const std::string* memoryText, const struct stat* status, std::string& why);
     std::vector<IncludeStep> chainOf(const OpenFile& self) const;
-    // canonical(), walking each folder once: the includes of a tree share
-    // their folders, and realpath() reads every step of a path.
+    // The canonical path of a file looked at (canonicalFile).
     std::string canonicalPath(const std::string& path);
     // The file `path` leads to, looked at once; null when there is none.
     const IncludeCache::Files::Looked* lookAt(const std::string& path);
@@ -325,19 +370,8 @@ const IncludeCache::Files::Looked* Expander::lookAt(const std::string& path)
 
 std::string Expander::canonicalPath(const std::string& path)
 {
-    const std::size_t slash = path.rfind('/');
     const IncludeCache::Files::Looked* looked = lookAt(path);
-    // A file that is itself a link is resolved whole.
-    if (slash == std::string::npos || looked == nullptr || looked->link)
-        return canonical(path);
-    const std::string folder = path.substr(0, slash + 1);
-    auto found = files->canonicalFolders.find(folder);
-    if (found == files->canonicalFolders.end())
-        found = files->canonicalFolders.emplace(folder, canonical(folder)).first;
-    const std::string& resolved = found->second;
-    if (resolved.empty() || resolved.front() != '/')
-        return canonical(path);
-    return (resolved.back() == '/' ? resolved : resolved + "/") + path.substr(slash + 1);
+    return looked == nullptr ? canonical(path) : canonicalFile(path, looked->link);
 }
 
 const KnownFile* Expander::load(const std::string& path, const std::string& key, bool inMemory,
@@ -838,7 +872,7 @@ std::vector<IncludedFile> includeClosure(const std::string& built, std::string_v
     std::unordered_set<std::string> seen;
     if (!built.empty()) {
         closure.push_back(
-            {built, canonical(built), false, contentHash(builtText), static_cast<int64_t>(builtText.size())});
+            {built, canonicalFile(built), false, contentHash(builtText), static_cast<int64_t>(builtText.size())});
         seen.insert(closure.back().identity);
     }
     for (const ExpandedSource* s : sources) {
