@@ -6,12 +6,12 @@
 // table.
 #include <verglas/sources/SourceExpansion.h>
 
-#include <verglas/util/DataBuffer.h>
-
 #include "ConditionEval.h"
 #include "Directives.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -120,7 +120,8 @@ std::string canonicalFolder(const std::string& folder)
 
 // The canonical path of a file: its folder's, and its own name when it is
 // no link (`link` tells, when the caller has looked already).
-std::string canonicalFile(const std::string& path, std::optional<bool> link = std::nullopt)
+std::string canonicalFile(const std::string& path, std::optional<bool> link = std::nullopt,
+                          std::unordered_map<std::string, std::string>* folders = nullptr)
 {
     if (!link) {
         struct stat status {};
@@ -132,10 +133,52 @@ std::string canonicalFile(const std::string& path, std::optional<bool> link = st
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (*link || name.empty() || name == "." || name == "..")
         return canonical(path);
-    const std::string folder = canonicalFolder(slash == std::string::npos ? "." : path.substr(0, slash + 1));
+    const std::string folderPath = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string folder;
+    if (folders != nullptr) {
+        // One build looks at a folder once.
+        const auto known = folders->find(folderPath);
+        folder = known != folders->end() ? known->second
+                                         : folders->emplace(folderPath, canonicalFolder(folderPath)).first->second;
+    } else {
+        folder = canonicalFolder(folderPath);
+    }
     if (folder.empty() || folder.front() != '/')
         return canonical(path);
     return (folder.back() == '/' ? folder : folder + "/") + name;
+}
+
+// The whole of a regular file, `size` bytes by its stat: opened without
+// blocking (what is no regular file by the time it is opened is refused),
+// read until a read comes back short, which for a regular file is its end.
+bool readRegularFile(const std::string& path, std::size_t size, std::string& out)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    out.clear();
+    std::size_t want = static_cast<std::size_t>(status.st_size) > size ? static_cast<std::size_t>(status.st_size) : size;
+    while (ok) {
+        const std::size_t at = out.size();
+        out.resize(at + want + 1);
+        const ssize_t got = ::read(fd, &out[at], want + 1);
+        if (got < 0) {
+            if (errno == EINTR) {
+                out.resize(at);
+                continue;
+            }
+            ok = false;
+            break;
+        }
+        out.resize(at + static_cast<std::size_t>(got));
+        if (static_cast<std::size_t>(got) <= want)
+            break;
+        want = out.size();
+    }
+    ::close(fd);
+    return ok;
 }
 
 // A file as the expansion knows it.
@@ -210,6 +253,8 @@ struct IncludeCache::Files {
         bool link;
     };
     std::unordered_map<std::string, Looked> paths;
+    // The canonical path of each folder looked at.
+    std::unordered_map<std::string, std::string> folders;
 };
 
 IncludeCache::IncludeCache() : state(std::make_unique<Files>()) {}
@@ -371,7 +416,7 @@ const IncludeCache::Files::Looked* Expander::lookAt(const std::string& path)
 std::string Expander::canonicalPath(const std::string& path)
 {
     const IncludeCache::Files::Looked* looked = lookAt(path);
-    return looked == nullptr ? canonical(path) : canonicalFile(path, looked->link);
+    return looked == nullptr ? canonical(path) : canonicalFile(path, looked->link, &files->folders);
 }
 
 const KnownFile* Expander::load(const std::string& path, const std::string& key, bool inMemory,
@@ -388,18 +433,15 @@ const KnownFile* Expander::load(const std::string& path, const std::string& key,
         k.text = *memoryText;
     } else {
         // Looked at before it is opened: a FIFO or a device would block or
-        // never end (DataBuffer refuses them too, on the file it opened).
+        // never end (readRegularFile refuses them too, on the file it opened).
         if (status == nullptr || !S_ISREG(status->st_mode)) {
             why = "not a regular file";
             return nullptr;
         }
-        DataBuffer buffer(path);
-        if (!buffer.isOk()) {
+        if (!readRegularFile(path, static_cast<std::size_t>(status->st_size), k.text)) {
             why = "the file could not be read";
             return nullptr;
         }
-        if (buffer.getLength() > 0)
-            k.text.assign(reinterpret_cast<const char*>(buffer.getPtr(0)), static_cast<std::size_t>(buffer.getLength()));
     }
     k.file.contentHash = contentHash(k.text);
     k.file.size = static_cast<int64_t>(k.text.size());
