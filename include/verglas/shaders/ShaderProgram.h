@@ -6,7 +6,9 @@
 // CompositeParser.h): loadComposite() reads it, compiles the stages that it
 // holds in the fixed order vertex, fragment, geometry, tessellation control,
 // tessellation evaluation - whatever their order in the file - and links.
-// Each section is compiled straight from the file's bytes. A program can also
+// Each section is compiled straight from the file's bytes, or from its
+// expansion when it includes files or the build has defines (see
+// "Includes and defines" below). A program can also
 // be built one stage at a time (loadShader...() then link()), from two files,
 // as a separable single-stage program, or restored from a program binary.
 //
