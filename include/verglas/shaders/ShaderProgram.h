@@ -8,9 +8,9 @@
 // tessellation evaluation - whatever their order in the file - and links.
 // Each section is compiled straight from the file's bytes, or from its
 // expansion when it includes files or the build has defines (see
-// "Includes and defines" below). A program can also
-// be built one stage at a time (loadShader...() then link()), from two files,
-// as a separable single-stage program, or restored from a program binary.
+// "Includes and defines" below). A program can also be built one stage at
+// a time (loadShader...() then link()), from two files, as a separable
+// single-stage program, or restored from a program binary.
 //
 // Every build step, GL error name and GL info log is appended to the log
 // (the two-file build too), and the caller decides whether to show it
