@@ -148,28 +148,28 @@ std::string canonicalFile(const std::string& path, std::optional<bool> link = st
     return (folder.back() == '/' ? folder : folder + "/") + name;
 }
 
-// The whole of a regular file, `size` bytes by its stat: opened without
-// blocking (what is no regular file by the time it is opened is refused),
-// read until a read comes back short, which for a regular file is its end.
+// The whole of a regular file, `size` bytes by its stat: read until a read
+// comes back short, which for a regular file is its end (a file that grew
+// meanwhile is read to its new end).
 bool readRegularFile(const std::string& path, std::size_t size, std::string& out)
 {
+    // Without blocking: should the path have become a FIFO since it was
+    // looked at, a read finds nothing instead of waiting for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat status {};
-    bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    bool ok = true;
     out.clear();
-    std::size_t want = static_cast<std::size_t>(status.st_size) > size ? static_cast<std::size_t>(status.st_size) : size;
+    std::size_t want = size;
     while (ok) {
         const std::size_t at = out.size();
         out.resize(at + want + 1);
         const ssize_t got = ::read(fd, &out[at], want + 1);
         if (got < 0) {
-            if (errno == EINTR) {
-                out.resize(at);
+            out.resize(at);
+            if (errno == EINTR)
                 continue;
-            }
-            ok = false;
+            ok = errno == EAGAIN;
             break;
         }
         out.resize(at + static_cast<std::size_t>(got));
@@ -687,8 +687,13 @@ void Expander::expandFile(std::string_view text, OpenFile& self, bool isTop)
             if (name == "define" || name == "undef") {
                 conditions.defineDirective(name, w.rest());
             } else if (name == "pragma") {
-                if (w.word("once") && w.atEnd())
+                if (w.word("once") && w.atEnd()) {
+                    // The expansion keeps it; the driver has no use for it.
                     onceFiles.insert(self.identity);
+                    addBlank(self, physicalCount);
+                    advance();
+                    return;
+                }
             } else if (name == "include") {
                 handleInclude(self, directive);
                 advance();

@@ -20,7 +20,7 @@
 // source's is its name): two paths to one file are one file.
 //
 // Guards. "#pragma once" marks a file read once per stage: a later include
-// of it adds nothing. A classic guard ("#ifndef G / #define G ... #endif")
+// of it adds nothing (the driver gets a blank line for the directive). A classic guard ("#ifndef G / #define G ... #endif")
 // works as it does in the driver: the second copy is skipped by the
 // conditions below. Each stage starts with no file read (a composite file's
 // stages are separate compiles).
