@@ -231,11 +231,11 @@ bool ShaderProgram::buildComposite(DataBuffer& text, const std::string& name, bo
         log += formatDiagnostic(diagnostics.back()) + "\n";
         return false;
     }
-    diagnostics = prepared.diagnostics;
+    diagnostics = std::move(prepared.diagnostics);
     addSourceFiles(prepared.closure, prepared.missing);
     if (!prepared.ok()) {
         // Nothing reaches the driver; the log says why, in the messages' form.
-        for (const Diagnostic& d : prepared.diagnostics)
+        for (const Diagnostic& d : diagnostics)
             if (d.severity == Severity::error)
                 log += formatDiagnostic(d) + "\n";
         buildOpen = false;

@@ -792,8 +792,8 @@ ExpandedSource Expander::run(std::string_view text)
         segments.insert(segments.begin() + static_cast<std::ptrdiff_t>(definesAt), block.begin(), block.end());
     }
 
-    result.includes = includes;
-    result.missing = missing;
+    result.includes = std::move(includes);
+    result.missing = std::move(missing);
     result.diagnostics = std::move(diagnostics);
     if (defines.empty() && occurrences.size() == 1) {
         // Nothing was pasted in: the text goes on as it is.
