@@ -187,8 +187,17 @@ struct KnownFile {
     // What tells it from other files while the expansion runs (fileKey).
     std::string key;
     std::string text;
-    // The macro of a guard that wraps the whole file, empty when none does.
-    std::string guard;
+    // The macro of a guard that wraps the whole file, empty when none does;
+    // found when the file is included a second time, the only time it is
+    // asked for.
+    mutable std::optional<std::string> guard;
+
+    const std::string& guardMacro() const
+    {
+        if (!guard)
+            guard = detail::wholeFileGuard(text);
+        return *guard;
+    }
     int32_t physicalLines = 0;
 };
 
@@ -445,7 +454,6 @@ const KnownFile* Expander::load(const std::string& path, const std::string& key,
     }
     k.file.contentHash = contentHash(k.text);
     k.file.size = static_cast<int64_t>(k.text.size());
-    k.guard = detail::wholeFileGuard(k.text);
     files->known.push_back(std::move(k));
     files->byKey.emplace(key, &files->known.back());
     return &files->known.back();
@@ -536,10 +544,15 @@ void Expander::handleInclude(OpenFile& self, std::string_view directive)
     if (!listed)
         includes.push_back(k->file);
 
-    // A file read once, or one whose guard is defined, adds nothing.
+    // A file read once, or one read before whose guard is now defined, adds
+    // nothing (the driver would skip it whole; a file read the first time
+    // is followed line by line, its guard and all).
     if (onceFiles.count(k->key) != 0)
         return;
-    if (!k->guard.empty() && conditions.isDefined(k->guard))
+    bool reading = false;
+    for (const OpenFile* o : open)
+        reading = reading || o->identity == k->key;
+    if ((listed || reading) && !k->guardMacro().empty() && conditions.isDefined(k->guardMacro()))
         return;
     for (const OpenFile* o : open) {
         if (o->identity == k->key) {
