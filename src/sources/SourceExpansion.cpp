@@ -198,14 +198,13 @@ struct KnownFile {
             guard = detail::wholeFileGuard(text);
         return *guard;
     }
-    int32_t physicalLines = 0;
 };
 
 // What the output is made of.
 struct Segment {
     // terminator: the line end an included file's last line lacks (it
-    // starts no line).
-    enum Kind { text, blankLines, lineDirective, terminator } kind = text;
+    // starts no line); define: the build's define number `number`.
+    enum Kind { text, blankLines, lineDirective, terminator, define } kind = text;
     int32_t occurrence = 0;
     // text: a view of a file's bytes (its line ends included); blankLines:
     // that many line feeds.
@@ -581,7 +580,6 @@ void Expander::handleInclude(OpenFile& self, std::string_view directive)
     occurrence.origin.file = k->file.path;
     open.push_back(&child);
     occurrence.origin.includedFrom = chainOf(child);
-    occurrence.lines = k->physicalLines;
     occurrences.push_back(std::move(occurrence));
 
     addResume(child);
@@ -785,15 +783,13 @@ ExpandedSource Expander::run(std::string_view text)
         start.occurrence = definesOccurrence;
         block.push_back(start);
         for (std::size_t i = 0; i < defines.size(); ++i) {
-            (void)i;
             Segment def;
-            def.kind = Segment::text;
+            def.kind = Segment::define;
             def.occurrence = definesOccurrence;
             def.count = 1;
             def.fileLine = static_cast<int32_t>(i) + 1;
             def.physicalIndex = static_cast<int32_t>(i);
             def.number = static_cast<int64_t>(i);
-            def.absolute = true; // marks a define line: its text is written below
             block.push_back(def);
         }
         Segment resume;
@@ -850,14 +846,16 @@ ExpandedSource Expander::run(std::string_view text)
         switch (s.kind) {
         case Segment::text:
             piece(s.fileLine);
-            if (s.occurrence == definesOccurrence && !defines.empty()) {
-                const auto& d = defines[static_cast<std::size_t>(s.number)];
-                out += "#define " + d.first + (d.second.empty() ? "" : " " + d.second) + "\n";
-            } else {
-                out.append(s.bytes.data(), s.bytes.size());
-            }
+            out.append(s.bytes.data(), s.bytes.size());
             physical += s.count;
             break;
+        case Segment::define: {
+            piece(s.fileLine);
+            const auto& d = defines[static_cast<std::size_t>(s.number)];
+            out += "#define " + d.first + (d.second.empty() ? "" : " " + d.second) + "\n";
+            ++physical;
+            break;
+        }
         case Segment::terminator:
             out += '\n';
             break;
