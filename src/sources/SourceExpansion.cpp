@@ -281,7 +281,9 @@ public:
 
 private:
     void expandFile(std::string_view text, OpenFile& self, bool isTop);
-    void handleInclude(OpenFile& self, std::string_view directive);
+    // True when the included file's text was pasted in; false when it adds
+    // nothing (read once, guarded, or an error).
+    bool handleInclude(OpenFile& self, std::string_view directive);
     const KnownFile* find(const OpenFile& self, const std::string& name, bool bracketed, std::string& why);
     // `key` tells files apart (fileKey, or a named source's identity);
     // `status` is the file's, for one on disk.
@@ -513,7 +515,7 @@ const KnownFile* Expander::find(const OpenFile& self, const std::string& name, b
     return nullptr;
 }
 
-void Expander::handleInclude(OpenFile& self, std::string_view directive)
+bool Expander::handleInclude(OpenFile& self, std::string_view directive)
 {
     DirectiveWords w{directive, 1};
     w.word("include");
@@ -526,7 +528,7 @@ void Expander::handleInclude(OpenFile& self, std::string_view directive)
     const std::size_t end = close != 0 ? rest.find(close, 1) : std::string_view::npos;
     if (end == std::string_view::npos || end == 1 || rest.find_first_not_of(' ', end + 1) != std::string_view::npos) {
         error(self, self.fileLine, "#include expects \"path\" or <path>");
-        return;
+        return false;
     }
     const std::string name(rest.substr(1, end - 1));
 
@@ -535,7 +537,7 @@ void Expander::handleInclude(OpenFile& self, std::string_view directive)
     if (k == nullptr) {
         error(self, self.fileLine,
               why.rfind("cannot find", 0) == 0 ? why : "cannot read \"" + name + "\": " + why);
-        return;
+        return false;
     }
     bool listed = false;
     for (const IncludedFile& f : includes)
@@ -547,12 +549,12 @@ void Expander::handleInclude(OpenFile& self, std::string_view directive)
     // nothing (the driver would skip it whole; a file read the first time
     // is followed line by line, its guard and all).
     if (onceFiles.count(k->key) != 0)
-        return;
+        return false;
     bool reading = false;
     for (const OpenFile* o : open)
         reading = reading || o->identity == k->key;
     if ((listed || reading) && !k->guardMacro().empty() && conditions.isDefined(k->guardMacro()))
-        return;
+        return false;
     for (const OpenFile* o : open) {
         if (o->identity == k->key) {
             std::string chain;
@@ -561,13 +563,13 @@ void Expander::handleInclude(OpenFile& self, std::string_view directive)
                 chain += p->path + ":" + std::to_string(p == &self ? self.fileLine : p->includeLine);
             }
             error(self, self.fileLine, "#include cycle: " + chain + " -> " + k->file.path);
-            return;
+            return false;
         }
     }
     if (static_cast<int>(open.size()) >= maxIncludeDepth) {
         error(self, self.fileLine,
               "#include nested more than " + std::to_string(maxIncludeDepth) + " files deep");
-        return;
+        return false;
     }
 
     OpenFile child;
@@ -585,6 +587,7 @@ void Expander::handleInclude(OpenFile& self, std::string_view directive)
     addResume(child);
     expandFile(k->text, child, false);
     open.pop_back();
+    return true;
 }
 
 void Expander::expandFile(std::string_view text, OpenFile& self, bool isTop)
@@ -706,7 +709,13 @@ void Expander::expandFile(std::string_view text, OpenFile& self, bool isTop)
                     return;
                 }
             } else if (name == "include") {
-                handleInclude(self, directive);
+                // An include that adds nothing leaves blank lines, which need
+                // no renumbering.
+                if (!handleInclude(self, directive)) {
+                    addBlank(self, physicalCount);
+                    advance();
+                    return;
+                }
                 advance();
                 addResume(self);
                 return;
