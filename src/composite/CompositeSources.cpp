@@ -43,6 +43,9 @@ void finish(PreparedSources& prepared, const SourceFile& file, std::string_view 
         built.push_back(&prepared.stages[i]);
         for (const Diagnostic& d : prepared.stages[i].diagnostics)
             prepared.diagnostics.push_back(d);
+        for (const std::string& m : prepared.stages[i].missing)
+            if (std::find(prepared.missing.begin(), prepared.missing.end(), m) == prepared.missing.end())
+                prepared.missing.push_back(m);
     }
     prepared.closure = includeClosure(file.onDisk ? file.name : std::string(), text, built);
 }

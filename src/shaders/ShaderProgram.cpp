@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -179,6 +180,7 @@ ShaderProgram& ShaderProgram::operator=(ShaderProgram&& other) noexcept
         stageSources = std::exchange(other.stageSources, {});
         buildOptions = std::exchange(other.buildOptions, {});
         sourceFiles = std::exchange(other.sourceFiles, {});
+        missingIncludes = std::exchange(other.missingIncludes, {});
     }
     return *this;
 }
@@ -240,11 +242,11 @@ bool ShaderProgram::buildComposite(DataBuffer& text, const std::string& name, bo
         log += formatDiagnostic(diagnostics.back()) + "\n";
         return false;
     }
-    diagnostics = prepared.diagnostics;
-    addSourceFiles(prepared.closure);
+    diagnostics = std::move(prepared.diagnostics);
+    addSourceFiles(prepared.closure, prepared.missing);
     if (!prepared.ok()) {
         // Nothing reaches the driver; the log says why, in the messages' form.
-        for (const Diagnostic& d : prepared.diagnostics)
+        for (const Diagnostic& d : diagnostics)
             if (d.severity == Severity::error)
                 log += formatDiagnostic(d) + "\n";
         buildOpen = false;
@@ -275,8 +277,11 @@ void ShaderProgram::reportUnreadable(const std::string& fileName, std::optional<
     diagnostics.push_back(std::move(d));
 }
 
-void ShaderProgram::addSourceFiles(const std::vector<IncludedFile>& files)
+void ShaderProgram::addSourceFiles(const std::vector<IncludedFile>& files, const std::vector<std::string>& missing)
 {
+    for (const std::string& m : missing)
+        if (std::find(missingIncludes.begin(), missingIncludes.end(), m) == missingIncludes.end())
+            missingIncludes.push_back(m);
     for (const IncludedFile& f : files) {
         bool known = false;
         for (const IncludedFile& k : sourceFiles)
@@ -292,7 +297,7 @@ bool ShaderProgram::loadExpanded(DataBuffer* source, GLenum type, const std::str
         beginBuild(name);
     const std::optional<CompositeStage> stage = stageOfType(type);
     ExpandedSource expanded = expandSource(compiledText(*source), SourceFile{name, 1, onDisk}, buildOptions, stage);
-    addSourceFiles(includeClosure(onDisk ? name : std::string(), compiledText(*source), {&expanded}));
+    addSourceFiles(includeClosure(onDisk ? name : std::string(), compiledText(*source), {&expanded}), expanded.missing);
     if (!expanded.ok()) {
         for (Diagnostic& d : expanded.diagnostics) {
             if (d.severity == Severity::error)
@@ -314,6 +319,7 @@ void ShaderProgram::beginBuild(const std::string& file)
     buildFile = file;
     stageSources = {};
     sourceFiles.clear();
+    missingIncludes.clear();
 }
 
 // --- Single stages --------------------------------------------------------
@@ -636,7 +642,7 @@ bool ShaderProgram::loadSeparate(GLenum type, DataBuffer* source)
     const std::string name = sourceName(*source);
     const bool onDisk = !source->getFileName().empty();
     ExpandedSource expanded = expandSource(compiledText(*source), SourceFile{name, 1, onDisk}, buildOptions, stage);
-    addSourceFiles(includeClosure(onDisk ? name : std::string(), compiledText(*source), {&expanded}));
+    addSourceFiles(includeClosure(onDisk ? name : std::string(), compiledText(*source), {&expanded}), expanded.missing);
     if (!expanded.ok()) {
         for (Diagnostic& d : expanded.diagnostics) {
             if (d.severity == Severity::error)

@@ -148,6 +148,10 @@ bool ShaderReloader::buildOnce(bool& stale)
     std::vector<IncludedFile> files = next.getSourceFiles();
     if (files.empty() || files.front().path != file)
         files.insert(files.begin(), IncludedFile{file, file, false, 0, -1});
+    // Where an include found nothing: watched by its stamps, so that the
+    // file's appearance rebuilds.
+    for (const std::string& missing : next.getMissingIncludes())
+        files.push_back(IncludedFile{missing, missing, false, 0, -1});
     // Each file again, now that the build is done: what it holds must be
     // what was built, or the build is stale.
     const int64_t now = coarseNow();

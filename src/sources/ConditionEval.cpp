@@ -9,12 +9,12 @@ namespace {
 
 bool identifierStart(char c)
 {
-    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+    return isIdentifierStart(c);
 }
 
 bool identifierChar(char c)
 {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    return isIdentifierChar(c);
 }
 
 std::string_view trimmed(std::string_view s)

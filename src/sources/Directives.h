@@ -10,7 +10,6 @@
 // may span lines, the logical line going on after it. A logical line is a
 // directive when its first byte that is no blank and no comment is '#'.
 
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,6 +25,31 @@ inline bool isBlank(char c)
 inline bool isLineEnd(char c)
 {
     return c == '\n' || c == '\r';
+}
+
+// Byte classes for the tight loops of readLines: where a run of code, of a
+// line comment or of a block comment may change the reader's state.
+struct ByteClass {
+    bool in[256] = {};
+    constexpr ByteClass(const char* bytes)
+    {
+        for (; *bytes != 0; ++bytes)
+            in[static_cast<unsigned char>(*bytes)] = true;
+    }
+    constexpr bool operator[](unsigned char c) const { return in[c]; }
+};
+inline constexpr ByteClass codeStop{"\n\r\\/"};
+inline constexpr ByteClass lineEndOrJoin{"\n\r\\"};
+inline constexpr ByteClass commentStop{"\n\r\\*"};
+
+inline bool isIdentifierStart(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+inline bool isIdentifierChar(char c)
+{
+    return isIdentifierStart(c) || (c >= '0' && c <= '9');
 }
 
 // How a physical line ends.
@@ -97,13 +121,13 @@ void readLines(std::string_view s, OnPhysical&& onPhysical, OnLogical&& onLogica
                 // Runs that cannot change the state are skipped in a tight
                 // loop: code after the line's first byte, a comment's body.
                 if (inLineComment || (seenSignificant && !collecting && !inBlock)) {
-                    while (pos < n && s[pos] != '\n' && s[pos] != '\r' && s[pos] != '\\' &&
-                           (inLineComment || s[pos] != '/'))
+                    const ByteClass& stop = inLineComment ? lineEndOrJoin : codeStop;
+                    while (pos < n && !stop[static_cast<unsigned char>(s[pos])])
                         ++pos;
                     if (pos >= n || isLineEnd(s[pos]))
                         break;
                 } else if (inBlock) {
-                    while (pos < n && s[pos] != '\n' && s[pos] != '\r' && s[pos] != '\\' && s[pos] != '*')
+                    while (pos < n && !commentStop[static_cast<unsigned char>(s[pos])])
                         ++pos;
                     if (pos >= n || isLineEnd(s[pos]))
                         break;
@@ -203,7 +227,7 @@ struct DirectiveWords {
         if (text.compare(pos, w.size(), w) != 0)
             return false;
         const std::size_t after = pos + w.size();
-        if (after < text.size() && (std::isalnum(static_cast<unsigned char>(text[after])) || text[after] == '_'))
+        if (after < text.size() && isIdentifierChar(text[after]))
             return false;
         pos = after;
         return true;
@@ -213,9 +237,9 @@ struct DirectiveWords {
     {
         blanks();
         std::size_t p = pos;
-        if (p >= text.size() || !(std::isalpha(static_cast<unsigned char>(text[p])) || text[p] == '_'))
+        if (p >= text.size() || !isIdentifierStart(text[p]))
             return false;
-        while (p < text.size() && (std::isalnum(static_cast<unsigned char>(text[p])) || text[p] == '_'))
+        while (p < text.size() && isIdentifierChar(text[p]))
             ++p;
         out = text.substr(pos, p - pos);
         pos = p;

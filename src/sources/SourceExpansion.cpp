@@ -6,13 +6,14 @@
 // table.
 #include <verglas/sources/SourceExpansion.h>
 
-#include <verglas/util/DataBuffer.h>
-
 #include "ConditionEval.h"
 #include "Directives.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
@@ -90,22 +92,119 @@ std::string canonical(const std::string& path)
     return out;
 }
 
+// The canonical paths of folders seen, for the process: realpath() reads
+// every step of a path (a dozen system calls for a deep one), a stat of the
+// folder tells whether it is still the folder it was.
+std::string canonicalFolder(const std::string& folder)
+{
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0)
+        return canonical(folder);
+    const std::string key = fileKey(status);
+    static std::mutex guard;
+    static std::unordered_map<std::string, std::pair<std::string, std::string>> known;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        const auto found = known.find(folder);
+        if (found != known.end() && found->second.first == key)
+            return found->second.second;
+    }
+    std::string resolved = canonical(folder);
+    const std::lock_guard<std::mutex> lock(guard);
+    // Bounded: a process that walks many folders does not keep them all.
+    if (known.size() > 1024)
+        known.clear();
+    known[folder] = {key, resolved};
+    return resolved;
+}
+
+// The canonical path of a file: its folder's, and its own name when it is
+// no link (`link` tells, when the caller has looked already).
+std::string canonicalFile(const std::string& path, std::optional<bool> link = std::nullopt,
+                          std::unordered_map<std::string, std::string>* folders = nullptr)
+{
+    if (!link) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0)
+            return canonical(path);
+        link = S_ISLNK(status.st_mode);
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (*link || name.empty() || name == "." || name == "..")
+        return canonical(path);
+    const std::string folderPath = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string folder;
+    if (folders != nullptr) {
+        // One build looks at a folder once.
+        const auto known = folders->find(folderPath);
+        folder = known != folders->end() ? known->second
+                                         : folders->emplace(folderPath, canonicalFolder(folderPath)).first->second;
+    } else {
+        folder = canonicalFolder(folderPath);
+    }
+    if (folder.empty() || folder.front() != '/')
+        return canonical(path);
+    return (folder.back() == '/' ? folder : folder + "/") + name;
+}
+
+// The whole of a regular file, `size` bytes by its stat: read until a read
+// comes back short, which for a regular file is its end (a file that grew
+// meanwhile is read to its new end).
+bool readRegularFile(const std::string& path, std::size_t size, std::string& out)
+{
+    // Without blocking: should the path have become a FIFO since it was
+    // looked at, a read finds nothing instead of waiting for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    out.clear();
+    std::size_t want = size;
+    while (ok) {
+        const std::size_t at = out.size();
+        out.resize(at + want + 1);
+        const ssize_t got = ::read(fd, &out[at], want + 1);
+        if (got < 0) {
+            out.resize(at);
+            if (errno == EINTR)
+                continue;
+            ok = errno == EAGAIN;
+            break;
+        }
+        out.resize(at + static_cast<std::size_t>(got));
+        if (static_cast<std::size_t>(got) <= want)
+            break;
+        want = out.size();
+    }
+    ::close(fd);
+    return ok;
+}
+
 // A file as the expansion knows it.
 struct KnownFile {
     IncludedFile file;
     // What tells it from other files while the expansion runs (fileKey).
     std::string key;
     std::string text;
-    // The macro of a guard that wraps the whole file, empty when none does.
-    std::string guard;
-    int32_t physicalLines = 0;
+    // The macro of a guard that wraps the whole file, empty when none does;
+    // found when the file is included a second time, the only time it is
+    // asked for.
+    mutable std::optional<std::string> guard;
+
+    const std::string& guardMacro() const
+    {
+        if (!guard)
+            guard = detail::wholeFileGuard(text);
+        return *guard;
+    }
 };
 
 // What the output is made of.
 struct Segment {
     // terminator: the line end an included file's last line lacks (it
-    // starts no line).
-    enum Kind { text, blankLines, lineDirective, terminator } kind = text;
+    // starts no line); define: the build's define number `number`.
+    enum Kind { text, blankLines, lineDirective, terminator, define } kind = text;
     int32_t occurrence = 0;
     // text: a view of a file's bytes (its line ends included); blankLines:
     // that many line feeds.
@@ -153,7 +252,6 @@ struct OpenFile {
 struct IncludeCache::Files {
     std::deque<KnownFile> known;
     std::unordered_map<std::string, const KnownFile*> byKey;
-    std::unordered_map<std::string, std::string> canonicalFolders;
     // Paths already looked at, and the file each leads to (its key and
     // whether the path itself is a link), so a file included again costs
     // no system call.
@@ -163,6 +261,8 @@ struct IncludeCache::Files {
         bool link;
     };
     std::unordered_map<std::string, Looked> paths;
+    // The canonical path of each folder looked at.
+    std::unordered_map<std::string, std::string> folders;
 };
 
 IncludeCache::IncludeCache() : state(std::make_unique<Files>()) {}
@@ -181,15 +281,16 @@ public:
 
 private:
     void expandFile(std::string_view text, OpenFile& self, bool isTop);
-    void handleInclude(OpenFile& self, std::string_view directive);
+    // True when the included file's text was pasted in; false when it adds
+    // nothing (read once, guarded, or an error).
+    bool handleInclude(OpenFile& self, std::string_view directive);
     const KnownFile* find(const OpenFile& self, const std::string& name, bool bracketed, std::string& why);
     // `key` tells files apart (fileKey, or a named source's identity);
     // `status` is the file's, for one on disk.
     const KnownFile* load(const std::string& path, const std::string& key, bool inMemory,
                           const std::string* memoryText, const struct stat* status, std::string& why);
     std::vector<IncludeStep> chainOf(const OpenFile& self) const;
-    // canonical(), walking each folder once: the includes of a tree share
-    // their folders, and realpath() reads every step of a path.
+    // The canonical path of a file looked at (canonicalFile).
     std::string canonicalPath(const std::string& path);
     // The file `path` leads to, looked at once; null when there is none.
     const IncludeCache::Files::Looked* lookAt(const std::string& path);
@@ -210,6 +311,7 @@ private:
     std::vector<Occurrence> occurrences;
     std::vector<Segment> segments;
     std::vector<IncludedFile> includes;
+    std::vector<std::string> missing;
     std::vector<Diagnostic> diagnostics;
     detail::Conditions conditions;
 
@@ -323,19 +425,8 @@ const IncludeCache::Files::Looked* Expander::lookAt(const std::string& path)
 
 std::string Expander::canonicalPath(const std::string& path)
 {
-    const std::size_t slash = path.rfind('/');
     const IncludeCache::Files::Looked* looked = lookAt(path);
-    // A file that is itself a link is resolved whole.
-    if (slash == std::string::npos || looked == nullptr || looked->link)
-        return canonical(path);
-    const std::string folder = path.substr(0, slash + 1);
-    auto found = files->canonicalFolders.find(folder);
-    if (found == files->canonicalFolders.end())
-        found = files->canonicalFolders.emplace(folder, canonical(folder)).first;
-    const std::string& resolved = found->second;
-    if (resolved.empty() || resolved.front() != '/')
-        return canonical(path);
-    return (resolved.back() == '/' ? resolved : resolved + "/") + path.substr(slash + 1);
+    return looked == nullptr ? canonical(path) : canonicalFile(path, looked->link, &files->folders);
 }
 
 const KnownFile* Expander::load(const std::string& path, const std::string& key, bool inMemory,
@@ -352,22 +443,18 @@ const KnownFile* Expander::load(const std::string& path, const std::string& key,
         k.text = *memoryText;
     } else {
         // Looked at before it is opened: a FIFO or a device would block or
-        // never end (DataBuffer refuses them too, on the file it opened).
+        // never end (readRegularFile refuses them too, on the file it opened).
         if (status == nullptr || !S_ISREG(status->st_mode)) {
             why = "not a regular file";
             return nullptr;
         }
-        DataBuffer buffer(path);
-        if (!buffer.isOk()) {
+        if (!readRegularFile(path, static_cast<std::size_t>(status->st_size), k.text)) {
             why = "the file could not be read";
             return nullptr;
         }
-        if (buffer.getLength() > 0)
-            k.text.assign(reinterpret_cast<const char*>(buffer.getPtr(0)), static_cast<std::size_t>(buffer.getLength()));
     }
     k.file.contentHash = contentHash(k.text);
     k.file.size = static_cast<int64_t>(k.text.size());
-    k.guard = detail::wholeFileGuard(k.text);
     files->known.push_back(std::move(k));
     files->byKey.emplace(key, &files->known.back());
     return &files->known.back();
@@ -419,13 +506,16 @@ const KnownFile* Expander::find(const OpenFile& self, const std::string& name, b
             return load(withoutDotSteps(s->name), memoryPrefix + withoutDotSteps(s->name), true, &s->text, nullptr, why);
     }
     why = "cannot find \"" + name + "\" (searched: ";
-    for (const std::string& s : searched)
+    for (const std::string& s : searched) {
         why += s + ", ";
+        if (std::find(missing.begin(), missing.end(), s) == missing.end())
+            missing.push_back(s);
+    }
     why += options.sources.empty() ? "no named sources)" : "the named sources)";
     return nullptr;
 }
 
-void Expander::handleInclude(OpenFile& self, std::string_view directive)
+bool Expander::handleInclude(OpenFile& self, std::string_view directive)
 {
     DirectiveWords w{directive, 1};
     w.word("include");
@@ -438,7 +528,7 @@ void Expander::handleInclude(OpenFile& self, std::string_view directive)
     const std::size_t end = close != 0 ? rest.find(close, 1) : std::string_view::npos;
     if (end == std::string_view::npos || end == 1 || rest.find_first_not_of(' ', end + 1) != std::string_view::npos) {
         error(self, self.fileLine, "#include expects \"path\" or <path>");
-        return;
+        return false;
     }
     const std::string name(rest.substr(1, end - 1));
 
@@ -447,7 +537,7 @@ void Expander::handleInclude(OpenFile& self, std::string_view directive)
     if (k == nullptr) {
         error(self, self.fileLine,
               why.rfind("cannot find", 0) == 0 ? why : "cannot read \"" + name + "\": " + why);
-        return;
+        return false;
     }
     bool listed = false;
     for (const IncludedFile& f : includes)
@@ -455,11 +545,16 @@ void Expander::handleInclude(OpenFile& self, std::string_view directive)
     if (!listed)
         includes.push_back(k->file);
 
-    // A file read once, or one whose guard is defined, adds nothing.
+    // A file read once, or one read before whose guard is now defined, adds
+    // nothing (the driver would skip it whole; a file read the first time
+    // is followed line by line, its guard and all).
     if (onceFiles.count(k->key) != 0)
-        return;
-    if (!k->guard.empty() && conditions.isDefined(k->guard))
-        return;
+        return false;
+    bool reading = false;
+    for (const OpenFile* o : open)
+        reading = reading || o->identity == k->key;
+    if ((listed || reading) && !k->guardMacro().empty() && conditions.isDefined(k->guardMacro()))
+        return false;
     for (const OpenFile* o : open) {
         if (o->identity == k->key) {
             std::string chain;
@@ -468,13 +563,13 @@ void Expander::handleInclude(OpenFile& self, std::string_view directive)
                 chain += p->path + ":" + std::to_string(p == &self ? self.fileLine : p->includeLine);
             }
             error(self, self.fileLine, "#include cycle: " + chain + " -> " + k->file.path);
-            return;
+            return false;
         }
     }
     if (static_cast<int>(open.size()) >= maxIncludeDepth) {
         error(self, self.fileLine,
               "#include nested more than " + std::to_string(maxIncludeDepth) + " files deep");
-        return;
+        return false;
     }
 
     OpenFile child;
@@ -487,12 +582,12 @@ void Expander::handleInclude(OpenFile& self, std::string_view directive)
     occurrence.origin.file = k->file.path;
     open.push_back(&child);
     occurrence.origin.includedFrom = chainOf(child);
-    occurrence.lines = k->physicalLines;
     occurrences.push_back(std::move(occurrence));
 
     addResume(child);
     expandFile(k->text, child, false);
     open.pop_back();
+    return true;
 }
 
 void Expander::expandFile(std::string_view text, OpenFile& self, bool isTop)
@@ -606,10 +701,21 @@ void Expander::expandFile(std::string_view text, OpenFile& self, bool isTop)
             if (name == "define" || name == "undef") {
                 conditions.defineDirective(name, w.rest());
             } else if (name == "pragma") {
-                if (w.word("once") && w.atEnd())
+                if (w.word("once") && w.atEnd()) {
+                    // The expansion keeps it; the driver has no use for it.
                     onceFiles.insert(self.identity);
+                    addBlank(self, physicalCount);
+                    advance();
+                    return;
+                }
             } else if (name == "include") {
-                handleInclude(self, directive);
+                // An include that adds nothing leaves blank lines, which need
+                // no renumbering.
+                if (!handleInclude(self, directive)) {
+                    addBlank(self, physicalCount);
+                    advance();
+                    return;
+                }
                 advance();
                 addResume(self);
                 return;
@@ -686,15 +792,13 @@ ExpandedSource Expander::run(std::string_view text)
         start.occurrence = definesOccurrence;
         block.push_back(start);
         for (std::size_t i = 0; i < defines.size(); ++i) {
-            (void)i;
             Segment def;
-            def.kind = Segment::text;
+            def.kind = Segment::define;
             def.occurrence = definesOccurrence;
             def.count = 1;
             def.fileLine = static_cast<int32_t>(i) + 1;
             def.physicalIndex = static_cast<int32_t>(i);
             def.number = static_cast<int64_t>(i);
-            def.absolute = true; // marks a define line: its text is written below
             block.push_back(def);
         }
         Segment resume;
@@ -706,7 +810,8 @@ ExpandedSource Expander::run(std::string_view text)
         segments.insert(segments.begin() + static_cast<std::ptrdiff_t>(definesAt), block.begin(), block.end());
     }
 
-    result.includes = includes;
+    result.includes = std::move(includes);
+    result.missing = std::move(missing);
     result.diagnostics = std::move(diagnostics);
     if (defines.empty() && occurrences.size() == 1) {
         // Nothing was pasted in: the text goes on as it is.
@@ -750,14 +855,16 @@ ExpandedSource Expander::run(std::string_view text)
         switch (s.kind) {
         case Segment::text:
             piece(s.fileLine);
-            if (s.occurrence == definesOccurrence && !defines.empty()) {
-                const auto& d = defines[static_cast<std::size_t>(s.number)];
-                out += "#define " + d.first + (d.second.empty() ? "" : " " + d.second) + "\n";
-            } else {
-                out.append(s.bytes.data(), s.bytes.size());
-            }
+            out.append(s.bytes.data(), s.bytes.size());
             physical += s.count;
             break;
+        case Segment::define: {
+            piece(s.fileLine);
+            const auto& d = defines[static_cast<std::size_t>(s.number)];
+            out += "#define " + d.first + (d.second.empty() ? "" : " " + d.second) + "\n";
+            ++physical;
+            break;
+        }
         case Segment::terminator:
             out += '\n';
             break;
@@ -832,7 +939,7 @@ std::vector<IncludedFile> includeClosure(const std::string& built, std::string_v
     std::unordered_set<std::string> seen;
     if (!built.empty()) {
         closure.push_back(
-            {built, canonical(built), false, contentHash(builtText), static_cast<int64_t>(builtText.size())});
+            {built, canonicalFile(built), false, contentHash(builtText), static_cast<int64_t>(builtText.size())});
         seen.insert(closure.back().identity);
     }
     for (const ExpandedSource* s : sources) {

@@ -29,6 +29,8 @@ struct PreparedSources {
     std::vector<Diagnostic> diagnostics;
     // The built file first, then every included file once (includeClosure).
     std::vector<IncludedFile> closure;
+    // Every stage's ExpandedSource::missing, each path once.
+    std::vector<std::string> missing;
 
     bool has(CompositeStage stage) const { return present[static_cast<std::size_t>(stage)]; }
     const ExpandedSource& operator[](CompositeStage stage) const { return stages[static_cast<std::size_t>(stage)]; }

@@ -6,9 +6,11 @@
 // CompositeParser.h): loadComposite() reads it, compiles the stages that it
 // holds in the fixed order vertex, fragment, geometry, tessellation control,
 // tessellation evaluation - whatever their order in the file - and links.
-// Each section is compiled straight from the file's bytes. A program can also
-// be built one stage at a time (loadShader...() then link()), from two files,
-// as a separable single-stage program, or restored from a program binary.
+// Each section is compiled straight from the file's bytes, or from its
+// expansion when it includes files or the build has defines (see
+// "Includes and defines" below). A program can also be built one stage at
+// a time (loadShader...() then link()), from two files, as a separable
+// single-stage program, or restored from a program binary.
 //
 // Every build step, GL error name and GL info log is appended to the log
 // (the two-file build too), and the caller decides whether to show it
@@ -140,6 +142,9 @@ public:
     // was given; none for text from memory), then every included file once,
     // in the order first read. Empty before a build.
     const std::vector<IncludedFile>& getSourceFiles() const { return sourceFiles; }
+    // The paths where an #include of the last build found no file (each
+    // once): a watcher watches them too, to see the file appear.
+    const std::vector<std::string>& getMissingIncludes() const { return missingIncludes; }
 
     // --- One stage at a time ----------------------------------------------
 
@@ -311,7 +316,7 @@ private:
     bool loadExpanded(DataBuffer* source, GLenum type, const std::string& name, bool onDisk);
     // The diagnostic and log line of a file that could not be read.
     void reportUnreadable(const std::string& fileName, std::optional<CompositeStage> stage);
-    void addSourceFiles(const std::vector<IncludedFile>& files);
+    void addSourceFiles(const std::vector<IncludedFile>& files, const std::vector<std::string>& missing);
     // True when the loader has entry points (hasGlContext); otherwise logs
     // "No GL context" and answers false, so the caller makes no GL call.
     bool contextAvailable();
@@ -340,6 +345,7 @@ private:
     std::array<StageSource, compositeStageCount> stageSources;
     BuildOptions buildOptions;
     std::vector<IncludedFile> sourceFiles;
+    std::vector<std::string> missingIncludes;
 };
 
 } // namespace verglas

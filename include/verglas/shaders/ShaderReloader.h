@@ -71,8 +71,9 @@ public:
     const std::string& fileName() const { return file; }
     const BuildOptions& buildOptions() const { return options; }
     // The files the last build read, the composite file first (before any
-    // build: that file alone); each is watched. A caller with a watcher of
-    // its own may watch these and call load() when one changes.
+    // build: that file alone), then the paths where an include found no
+    // file (size -1); each is watched. A caller with a watcher of its own
+    // may watch these and call load() when one changes.
     const std::vector<IncludedFile>& watchedFiles() const { return watchedList; }
 
     // What the last build said, whether it succeeded or not: its log and its

@@ -3,8 +3,10 @@
 // #include directives replaced by the files they name, the build's defines
 // inserted, and a line table (Diagnostics.h) that points every line the
 // driver will name back at its file, line and chain of includes. There are
-// two functions: expandSource() does one stage's source, and
-// includeClosure()'s answer is what a file watcher watches.
+// three functions: expandSource() does one stage's source (an IncludeCache
+// lets the stages of one file share the files they read),
+// includeClosure()'s answer is what a file watcher watches, and
+// contentHash() tells whether a file still holds what was read.
 //
 // #include "path" (and <path>) takes the rest of its line; the path is
 // searched, in this order: relative to the folder of the including file
@@ -18,7 +20,7 @@
 // source's is its name): two paths to one file are one file.
 //
 // Guards. "#pragma once" marks a file read once per stage: a later include
-// of it adds nothing. A classic guard ("#ifndef G / #define G ... #endif")
+// of it adds nothing (the driver gets a blank line for the directive). A classic guard ("#ifndef G / #define G ... #endif")
 // works as it does in the driver: the second copy is skipped by the
 // conditions below. Each stage starts with no file read (a composite file's
 // stages are separate compiles).
@@ -60,7 +62,8 @@
 // Errors, each a Diagnostic at the directive's file and line (column 1) with
 // its chain: a file that is not found ("cannot find "x.glsl" (searched: ...)")
 // or not read; a cycle ("a.glsl:3 -> b.glsl:1 -> a.glsl", a file included
-// again while it is being read, whatever its guards); nesting deeper than
+// again while it is being read, unless its #pragma once or its defined
+// guard makes the second read add nothing); nesting deeper than
 // maxIncludeDepth files; an #include without a quoted or bracketed path; a
 // #version that does not match; a define that validDefine() refuses. After an
 // error the expansion goes on past the directive, so every error is named at
@@ -128,6 +131,9 @@ struct ExpandedSource {
     // Every file read for the source, in the order first read, the built
     // file not among them.
     std::vector<IncludedFile> includes;
+    // The paths an #include that found nothing looked at, for a watcher to
+    // see the file appear; not part of the closure.
+    std::vector<std::string> missing;
     // The expansion's errors (see Errors above); empty when it went well.
     std::vector<Diagnostic> diagnostics;
 

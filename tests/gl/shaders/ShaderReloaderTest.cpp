@@ -5,6 +5,8 @@
 #include <verglas/shaders/ShaderReloader.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace verglas;
@@ -242,6 +245,44 @@ TEST_F(Reloader, AFifoIsRefusedAsNotARegularFile)
     ASSERT_EQ(onFifo.getDiagnostics().size(), 1u);
     EXPECT_EQ(formatDiagnostic(onFifo.getDiagnostics()[0]), fifo + ": error: cannot read the file: not a regular file");
     EXPECT_EQ(onFifo.reloadIfChanged(), ShaderReloader::Reload::unchanged);
+}
+
+TEST_F(Reloader, AnIncludeThatAppearsRebuilds)
+{
+    ShaderReloader waiting(dir.write("w.glsl", includingComposite("later.glsl")));
+    EXPECT_EQ(waiting.reloadIfChanged(), ShaderReloader::Reload::failed);
+    ASSERT_FALSE(waiting.getDiagnostics().empty());
+    EXPECT_NE(waiting.getDiagnostics()[0].text.find("cannot find \"later.glsl\""), std::string::npos);
+    EXPECT_EQ(waiting.reloadIfChanged(), ShaderReloader::Reload::unchanged);
+    ASSERT_EQ(waiting.watchedFiles().size(), 2u);
+    EXPECT_EQ(waiting.watchedFiles()[1].path, dir.file("later.glsl"));
+
+    dir.write("later.glsl", colourFile("0.0, 1.0, 0.0"));
+    EXPECT_EQ(waiting.reloadIfChanged(), ShaderReloader::Reload::reloaded) << waiting.getLog();
+    EXPECT_EQ(draw(waiting.program(), *target), kGreen);
+}
+
+TEST_F(Reloader, AFileRewrittenWhileTheBuildRunsIsNotSwappedInStale)
+{
+    // The include is rewritten (other colour, same size) the moment the
+    // build has read it, while the build goes on to compile and link what
+    // it read: the program that is swapped in must be the new text's.
+    const std::string leaf = dir.write("leaf.glsl", colourFile("1.0, 0.0, 0.0"));
+    ShaderReloader r(dir.write("p.glsl", includingComposite("leaf.glsl")));
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, leaf.c_str(), IN_CLOSE_NOWRITE), 0);
+    std::thread writer([&] {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, 10000) == 1)
+            dir.write("leaf.glsl", colourFile("0.0, 1.0, 0.0"));
+    });
+    const bool built = r.load();
+    writer.join();
+    ::close(watch);
+    ASSERT_TRUE(built) << r.getLog();
+    EXPECT_EQ(draw(r.program(), *target), kGreen) << "the text the file holds, not the one first read";
+    EXPECT_EQ(r.reloadIfChanged(), ShaderReloader::Reload::unchanged);
 }
 
 TEST_F(Reloader, DefinesReachEveryBuild)

@@ -152,9 +152,10 @@ TEST_F(IncludeTree, EveryLineMapsBackUnderBothLineRules)
         const ExpandedSource e = expandSource(top(version), SourceFile{path, 1, true}, BuildOptions{});
         ASSERT_TRUE(e.ok()) << formatDiagnostics(e.diagnostics);
         EXPECT_TRUE(e.copied);
-        // top 4 marked lines, common 4 (the first copy), noise 3, once 2;
-        // the guarded second copy and the second once add nothing.
-        EXPECT_EQ(expectMarksMapBack(e, std::string(version).find("330") != std::string::npos), 13);
+        // top 4 marked lines, common 4 (the first copy), noise 3, once 1
+        // (its "#pragma once" line goes blank); the guarded second copy
+        // and the second once add nothing.
+        EXPECT_EQ(expectMarksMapBack(e, std::string(version).find("330") != std::string::npos), 12);
 
         std::vector<std::string> read;
         for (const IncludedFile& f : e.includes)

@@ -1,7 +1,7 @@
 // Fuzzes the info-log reader and the driver-line mapping with arbitrary
 // bytes, read both as a log and as a compiled source: every message keeps
 // the rules the readers promise, and every mapped line stays a file line.
-#include <verglas/composite/Diagnostics.h>
+#include <verglas/sources/Diagnostics.h>
 
 #include <cstdint>
 #include <cstdlib>
