@@ -41,6 +41,9 @@ demo_packages=(cmake make g++ libc6-dev freeglut3-dev libglew-dev libgl-dev libe
 # reports carry no file and line.
 test_packages=("${demo_packages[@]}" clang libclang-rt-14-dev llvm libgtest-dev libbenchmark-dev
                libglm-dev libeigen3-dev libxtst-dev)
+# The 64-bit ARM step: the cross compiler (with the target's C library), the
+# emulator that runs its programs, GoogleTest's sources to build for it.
+test_packages+=(g++-aarch64-linux-gnu qemu-user googletest)
 
 # configure DIR [cmake options...]
 configure() {

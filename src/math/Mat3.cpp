@@ -5,8 +5,8 @@
 #include "MathInternal.h"
 
 #include <cmath>
-
-#include <emmintrin.h>
+#include <cstdint>
+#include <cstring>
 
 namespace verglas {
 
@@ -137,6 +137,7 @@ namespace {
 // compares test all nine.
 inline bool elementsAreModerate(const float* e)
 {
+#if defined(VERGLAS_MATH_SSE2)
     const __m128i magnitude = _mm_set1_epi32(0x7fffffff);
     const __m128i limit = _mm_set1_epi32(0x53800000); // 2^40
     const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e)), magnitude);
@@ -145,6 +146,16 @@ inline bool elementsAreModerate(const float* e)
     const __m128i over = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(a, limit), _mm_cmpgt_epi32(b, limit)),
                                       _mm_cmpgt_epi32(c, limit));
     return _mm_movemask_epi8(over) == 0;
+#else
+    for (int i = 0; i < 9; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, e + i, sizeof bits);
+        if ((bits & 0x7fffffffu) > 0x53800000u) {
+            return false;
+        }
+    }
+    return true;
+#endif
 }
 
 inline bool allFinite(const float* v, int count)

@@ -2,10 +2,7 @@
 
 #include "MathInternal.h"
 
-#include <emmintrin.h>
-#if defined(__AVX__)
-#include <immintrin.h>
-#endif
+#include <cmath>
 
 namespace verglas {
 
@@ -121,6 +118,8 @@ float Mat4::det() const
     return ((((t0 - t1) + t2) + t3) - t4) + t5;
 }
 
+
+#if defined(VERGLAS_MATH_SSE2)
 
 namespace {
 
@@ -290,6 +289,118 @@ bool Mat4::invert()
     return true;
 }
 
+#else
+
+// The same elimination written for any target, operation for operation what
+// the SSE2 form computes in each lane (the tests' digests hold the two to
+// the same bits): the same exchanges decided on the same magnitudes, the
+// same products and differences, the same reciprocals.
+
+namespace {
+
+struct Row {
+    float e[8]; // [matrix half | identity half]
+};
+
+inline void exchange(Row*& a, Row*& b, bool swap)
+{
+    if (swap) {
+        Row* t = a;
+        a = b;
+        b = t;
+    }
+}
+
+// maxps(a, b): a > b ? a : b, so b when either is NaN.
+inline float maxLane(float a, float b)
+{
+    return a > b ? a : b;
+}
+
+// The compare-exchanges from the bottom row up to row `first` on position
+// k, each decided on the magnitudes before any row moves (see the SSE2
+// form above for why that is the sequential choice).
+inline void pivotFrom(Row** r, int first, int k)
+{
+    bool swap[3] = {false, false, false};
+    float w = std::fabs(r[3]->e[k]);
+    for (int i = 2; i >= first; --i) {
+        const float below = std::fabs(r[i]->e[k]);
+        swap[i - first] = w > below;
+        w = maxLane(w, below);
+    }
+    for (int i = 2; i >= first; --i) {
+        exchange(r[i + 1], r[i], swap[i - first]);
+    }
+}
+
+// row -= multiplier * pivot on both halves, the identity half's products
+// replaced by +0 where the pivot row holds a zero (when `masked`).
+inline void eliminate(Row& row, float multiplier, const Row& pivot, bool masked)
+{
+    for (int j = 0; j < 4; ++j) {
+        row.e[j] = row.e[j] - multiplier * pivot.e[j];
+    }
+    for (int j = 4; j < 8; ++j) {
+        const float p = multiplier * pivot.e[j];
+        row.e[j] = row.e[j] - (masked && !(pivot.e[j] != 0.0f) ? 0.0f : p);
+    }
+}
+
+} // namespace
+
+bool Mat4::invert()
+{
+    Row rows[4];
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            rows[i].e[j] = m[4 * i + j];
+            rows[i].e[4 + j] = i == j ? 1.0f : 0.0f;
+        }
+    }
+    Row* r[4] = {&rows[0], &rows[1], &rows[2], &rows[3]};
+    for (int k = 0; k < 3; ++k) {
+        pivotFrom(r, k, k);
+        if (r[k]->e[k] == 0.0f) {
+            return false;
+        }
+        float q[3];
+        for (int i = k + 1; i < 4; ++i) {
+            q[i - k - 1] = r[i]->e[k] / r[k]->e[k];
+        }
+        for (int i = k + 1; i < 4; ++i) {
+            eliminate(*r[i], q[i - k - 1], *r[k], k < 2);
+        }
+    }
+    if (r[3]->e[3] == 0.0f) {
+        return false;
+    }
+
+    const float s0 = 1.0f / r[0]->e[0];
+    const float s1 = 1.0f / r[1]->e[1];
+    const float s2 = 1.0f / r[2]->e[2];
+    const float s3 = 1.0f / r[3]->e[3];
+    float h[4][4];
+    for (int j = 0; j < 4; ++j) {
+        const float* e0 = r[0]->e;
+        const float* e1 = r[1]->e;
+        const float* e2 = r[2]->e;
+        const float* e3 = r[3]->e;
+        h[3][j] = e3[4 + j] * s3;
+        h[2][j] = (e2[4 + j] - h[3][j] * e2[3]) * s2;
+        h[1][j] = ((e1[4 + j] - h[3][j] * e1[3]) - h[2][j] * e1[2]) * s1;
+        h[0][j] = (((e0[4 + j] - h[3][j] * e0[3]) - h[2][j] * e0[2]) - h[1][j] * e0[1]) * s0;
+    }
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            m[4 * i + j] = h[i][j];
+        }
+    }
+    return true;
+}
+
+#endif
+
 // --- Many vectors through one matrix ------------------------------------------
 //
 // Lane i of every result is ((m(i,0)*x + m(i,1)*y) + m(i,2)*z) + m(i,3)*w, the
@@ -299,6 +410,8 @@ bool Mat4::invert()
 // on the same operands as the per-vector product (multiplication and addition
 // commute bit for bit), so the bits are the same. The library is built
 // without contraction or fast-math, so nothing fuses or reorders them.
+
+#if defined(VERGLAS_MATH_SSE2)
 
 namespace {
 
@@ -371,5 +484,28 @@ void transform(const Mat4& m, const Vec3* in, Vec3* out, size_t n)
         _mm_store_ss(&out[k].z, _mm_movehl_ps(s, s));
     }
 }
+
+#else
+
+// Row i of each result formed as in operator*: the same products, the same
+// three additions in the same order.
+
+void transform(const Mat4& m, const Vec4* in, Vec4* out, size_t n)
+{
+    for (size_t k = 0; k < n; ++k) {
+        const Vec4 v = in[k];
+        out[k] = m * v;
+    }
+}
+
+void transform(const Mat4& m, const Vec3* in, Vec3* out, size_t n)
+{
+    for (size_t k = 0; k < n; ++k) {
+        const Vec3 v = in[k];
+        out[k] = m * v;
+    }
+}
+
+#endif
 
 } // namespace verglas

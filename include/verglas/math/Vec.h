@@ -18,8 +18,9 @@ namespace verglas {
 //    element) is rounded to single precision, and the arithmetic of each
 //    operation is fixed step by step: summation orders are part of the
 //    contract. The library is compiled with -ffp-contract=off and never
-//    with -ffast-math, so the same inputs give the same bits on every x86-64
-//    build, whatever instruction set the build targets. (Sine, cosine,
+//    with -ffast-math, so the same inputs give the same bits on every build,
+//    whatever instruction set the build targets, on x86-64 and on 64-bit ARM
+//    alike (and on any other target whose float is IEEE single precision). (Sine, cosine,
 //    tangent, arc sine and arc tangent come from the C library, see below,
 //    so results that use them follow its double routines.) A process that
 //    turns on flush-to-zero (which -ffast-math does when it links the
@@ -122,16 +123,28 @@ inline float floatAbs(float x)
     return static_cast<float>(std::fabs(static_cast<double>(x)));
 }
 
-// The square root is the instruction itself (correctly rounded, like
-// std::sqrt), because this function is compiled with its caller's flags:
-// under -ffast-math a compiler may replace a square root by a reciprocal
-// square-root estimate refined by a Newton step, which misses the correctly
-// rounded result by an ulp or more.
+// The square root is the instruction itself where there is one (correctly
+// rounded, like std::sqrt), because this function is compiled with its
+// caller's flags: under -ffast-math a compiler may replace a square root by
+// a reciprocal square-root estimate refined by a Newton step, which misses
+// the correctly rounded result by an ulp or more. The double square root
+// rounded to float is the correctly rounded float square root (a double
+// holds more than twice the bits of a float), so the x86-64 instruction on
+// the widened value and the AArch64 single-precision one give the same
+// bits. Elsewhere std::sqrt of the double is the IEEE operation.
 inline float floatSqrt(float x)
 {
+#if defined(__SSE2__) && defined(__x86_64__)
     double d = static_cast<double>(x);
     asm("sqrtsd %1, %0" : "=x"(d) : "x"(d));
     return static_cast<float>(d);
+#elif defined(__aarch64__) && defined(__GNUC__)
+    float r;
+    asm("fsqrt %s0, %s1" : "=w"(r) : "w"(x));
+    return r;
+#else
+    return static_cast<float>(std::sqrt(static_cast<double>(x)));
+#endif
 }
 
 float floatSin(float x);

@@ -67,11 +67,11 @@ TEST_P(HostileFlags, InlineProductsMatchTheDocumentedOrder)
     }
 }
 
-// Only g++ gets the x87 unit for the baseline file; clang at the baseline
-// instruction set has no fused multiply-add to contract into and leaves
-// these sums in order even under -ffast-math, so there the control may
-// show nothing.
-#if defined(__GNUC__) && !defined(__clang__)
+// Only g++ gets the x87 unit for the baseline file; clang at the x86-64
+// baseline instruction set has no fused multiply-add to contract into and
+// leaves these sums in order even under -ffast-math, so there the control
+// may show nothing. AArch64 always has fused multiply-adds.
+#if (defined(__GNUC__) && !defined(__clang__)) || defined(__aarch64__)
 constexpr bool kBaselineControlDiffers = true;
 #else
 constexpr bool kBaselineControlDiffers = false;
