@@ -220,8 +220,16 @@ bool invertInDouble(float* m)
     if (!(std::fabs(d) >= static_cast<double>(detail::kTolerance))) {
         return false;
     }
+    float inverse[9];
     for (int i = 0; i < 9; ++i) {
-        m[i] = static_cast<float>(c[i] / d);
+        inverse[i] = static_cast<float>(c[i] / d);
+    }
+    // An inverse beyond single precision is no inverse.
+    if (!allFinite(inverse, 9)) {
+        return false;
+    }
+    for (int i = 0; i < 9; ++i) {
+        m[i] = inverse[i];
     }
     return true;
 }
@@ -234,16 +242,19 @@ bool Mat3::invert()
     if (elementsAreModerate(m)) {
         return invertInFloat(m, d);
     }
-    // Large elements can overflow a step on finite input: the determinant
-    // (then the reciprocal is 0 and the "inverse" the zero matrix) or a
-    // cofactor (an infinite element). Only those matrices take the
-    // double-precision route; all others keep the single-precision result,
-    // bit for bit, non-finite inputs included.
+    // An infinite or NaN element has no inverse: refused. Large finite
+    // elements can overflow a step: the determinant (then the reciprocal is
+    // 0 and the "inverse" the zero matrix) or a cofactor (an infinite
+    // element). Only those matrices take the double-precision route; all
+    // others keep the single-precision result, bit for bit.
+    if (!allFinite(m, 9)) {
+        return false;
+    }
     const Mat3 original = *this;
     if (!invertInFloat(m, d)) {
         return false;
     }
-    if ((std::isfinite(d) && allFinite(m, 9)) || !allFinite(original.m, 9)) {
+    if (std::isfinite(d) && allFinite(m, 9)) {
         return true;
     }
     *this = original;

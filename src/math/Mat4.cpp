@@ -223,6 +223,11 @@ bool Mat4::invert()
     Row r3 = {_mm_loadu_ps(m + 12), _mm_setr_ps(0, 0, 0, 1)};
     const __m128 zero = _mm_setzero_ps();
     const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    // x * 0 is 0 for every finite x and NaN for an infinity or a NaN: NaN in
+    // some lane of this sum when an element is not finite, tested with the
+    // result's at the end.
+    const __m128 inputProbe = _mm_add_ps(_mm_add_ps(_mm_mul_ps(r0.l, zero), _mm_mul_ps(r1.l, zero)),
+                                         _mm_add_ps(_mm_mul_ps(r2.l, zero), _mm_mul_ps(r3.l, zero)));
 
     // Column 0.
     pivotFrom0<0>(r0, r1, r2, r3);
@@ -281,6 +286,16 @@ bool Mat4::invert()
     h1 = _mm_mul_ps(_mm_sub_ps(h1, _mm_mul_ps(h2, broadcast<2>(r1.l))), broadcast<1>(s));
     h0 = _mm_sub_ps(h0, _mm_mul_ps(h2, broadcast<2>(r0.l)));
     h0 = _mm_mul_ps(_mm_sub_ps(h0, _mm_mul_ps(h1, broadcast<1>(r0.l))), broadcast<0>(s));
+
+    // A matrix with an infinite or NaN element has no inverse, and neither
+    // does one whose inverse is not finite (a pivot whose reciprocal
+    // overflows): both are refused.
+    const __m128 probe = _mm_add_ps(inputProbe,
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(h0, zero), _mm_mul_ps(h1, zero)),
+            _mm_add_ps(_mm_mul_ps(h2, zero), _mm_mul_ps(h3, zero))));
+    if (_mm_movemask_ps(_mm_cmpunord_ps(probe, probe)) != 0) {
+        return false;
+    }
 
     _mm_storeu_ps(m + 0, h0);
     _mm_storeu_ps(m + 4, h1);
@@ -390,6 +405,19 @@ bool Mat4::invert()
         h[2][j] = (e2[4 + j] - h[3][j] * e2[3]) * s2;
         h[1][j] = ((e1[4 + j] - h[3][j] * e1[3]) - h[2][j] * e1[2]) * s1;
         h[0][j] = (((e0[4 + j] - h[3][j] * e0[3]) - h[2][j] * e0[2]) - h[1][j] * e0[1]) * s0;
+    }
+    // A non-finite element or inverse is refused, as in the SSE2 form.
+    for (int i = 0; i < 16; ++i) {
+        if (!std::isfinite(m[i])) {
+            return false;
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            if (!std::isfinite(h[i][j])) {
+                return false;
+            }
+        }
     }
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {

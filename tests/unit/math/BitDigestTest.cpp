@@ -415,14 +415,22 @@ const DigestCase kDigestCases[] = {
     {"mat4_products", mat4Products, 0x73c370c5de0e44ddull},
     {"mat4_transforms", mat4Transforms, 0x01dcc28d2ef8efc0ull},
     {"mat4_arithmetic", mat4Arithmetic, 0xd3e440b8cf211b56ull},
-    {"mat4_inversion", mat4Inversion, 0xd3660b3d6629ac6full},
+    // Changed when the inversions began to refuse non-finite elements and
+    // non-finite inverses (both once answered true): only those rounds
+    // changed, the answer false and the matrix left as it was; every finite
+    // inverse kept its bits.
+    {"mat4_inversion", mat4Inversion, 0x9da397a199e75a78ull},
     // Changed with the double-precision route of Mat3::invert: only the
     // rounds whose single-precision steps overflow on finite elements (290 of
-    // them) invert differently; every other inversion kept its bits.
-    {"mat3_operations", mat3Operations, 0xa33996f2988485dcull},
+    // them) invert differently; every other inversion kept its bits. Changed
+    // again with the refusal of non-finite elements and inverses (Mat3 and,
+    // through normalMatrix, Mat4).
+    {"mat3_operations", mat3Operations, 0x1815cca1bf544da6ull},
     // Changed with lookAt's normalised side vector: the random up vectors
-    // are not perpendicular to the view direction.
-    {"builders", builders, 0xc47124f26180b613ull},
+    // are not perpendicular to the view direction. Changed again where
+    // unproject's product has non-finite elements or inverse, now used
+    // uninverted.
+    {"builders", builders, 0xb3681ac6e5975320ull},
     {"builders_with_libm", buildersWithLibm, 0xf8c12e0597814108ull},
     {"eigen_double", eigenDouble, 0xf93b56eaba348304ull},
     {"eigen_float", eigenFloat, 0x77c5cfe1909b443full},
