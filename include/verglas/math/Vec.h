@@ -38,13 +38,30 @@ namespace verglas {
 // operations use no epsilon.
 constexpr float kPi = 3.14159265358979323846f;
 
+struct Vec3;
+struct Vec4;
+
 struct Vec2 {
     float x, y;
 
     Vec2() = default; // components unset
     constexpr Vec2(float x_, float y_) : x(x_), y(y_) {}
+    // The first two components (conversions that drop components are
+    // explicit).
+    explicit constexpr Vec2(const Vec3& v);
+    explicit constexpr Vec2(const Vec4& v);
 
     operator const float*() const { return &x; }
+
+    // sqrt(x*x + y*y), the sum rounded before the square root.
+    float length() const;
+
+    Vec2& operator+=(const Vec2& b);
+    Vec2& operator-=(const Vec2& b);
+    Vec2& operator*=(float k);
+    Vec2& operator*=(const Vec2& b); // component-wise
+    Vec2& operator/=(float k);
+    Vec2& operator/=(const Vec2& b); // component-wise
 };
 
 struct Vec3 {
@@ -52,11 +69,21 @@ struct Vec3 {
 
     Vec3() = default; // components unset
     constexpr Vec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
+    constexpr Vec3(const Vec2& xy, float z_) : x(xy.x), y(xy.y), z(z_) {}
+    // (v.x, v.y, v.z): w is dropped, never divided by.
+    explicit constexpr Vec3(const Vec4& v);
 
     operator const float*() const { return &x; }
 
     // sqrt((x*x + y*y) + z*z), the sum rounded before the square root.
     float length() const;
+
+    Vec3& operator+=(const Vec3& b);
+    Vec3& operator-=(const Vec3& b);
+    Vec3& operator*=(float k);
+    Vec3& operator*=(const Vec3& b); // component-wise
+    Vec3& operator/=(float k);
+    Vec3& operator/=(const Vec3& b); // component-wise
 };
 
 struct Vec4 {
@@ -64,9 +91,26 @@ struct Vec4 {
 
     Vec4() = default; // components unset
     constexpr Vec4(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
+    constexpr Vec4(const Vec3& xyz, float w_) : x(xyz.x), y(xyz.y), z(xyz.z), w(w_) {}
+    constexpr Vec4(const Vec2& xy, float z_, float w_) : x(xy.x), y(xy.y), z(z_), w(w_) {}
 
     operator const float*() const { return &x; }
+
+    // sqrt(((x*x + y*y) + z*z) + w*w), the sum rounded before the square
+    // root.
+    float length() const;
+
+    Vec4& operator+=(const Vec4& b);
+    Vec4& operator-=(const Vec4& b);
+    Vec4& operator*=(float k);
+    Vec4& operator*=(const Vec4& b); // component-wise
+    Vec4& operator/=(float k);
+    Vec4& operator/=(const Vec4& b); // component-wise
 };
+
+constexpr Vec2::Vec2(const Vec3& v) : x(v.x), y(v.y) {}
+constexpr Vec2::Vec2(const Vec4& v) : x(v.x), y(v.y) {}
+constexpr Vec3::Vec3(const Vec4& v) : x(v.x), y(v.y), z(v.z) {}
 
 static_assert(sizeof(Vec2) == 2 * sizeof(float) && sizeof(Vec3) == 3 * sizeof(float) &&
                   sizeof(Vec4) == 4 * sizeof(float),
@@ -75,27 +119,84 @@ static_assert(std::is_standard_layout<Vec3>::value && std::is_trivially_copyable
                   offsetof(Vec3, z) == 2 * sizeof(float) && offsetof(Vec4, w) == 3 * sizeof(float),
     "components are contiguous, x first");
 
-// Component-wise; none changes its operands. Division divides each
-// component by k (three divisions, never a multiplication by 1 / k).
-Vec3 operator-(const Vec3& a, const Vec3& b);
+// The arithmetic of the three vector types. Every function is defined for
+// Vec2, Vec3 and Vec4 alike (cross for Vec3 only); none changes its
+// operands. Each result component is one IEEE operation on the operands'
+// components of the same name, in the library's arithmetic (out of line,
+// so a caller's flags cannot change it):
+//  - a + b, a - b, -v, v * k, k * v, a * b and a / b (component-wise), v / k
+//    (one division per component, never a multiplication by 1 / k), and the
+//    compound assignments (members above), which store the same results.
+//  - dot(a, b): the products added from x on, left to right:
+//    a.x*b.x + a.y*b.y, (... + a.y*b.y) + a.z*b.z, ((...) + a.z*b.z) + a.w*b.w.
+//  - v.length(): the correctly rounded square root of dot(v, v).
+//  - normalize(v): v / v.length(). No test for a zero length: a zero
+//    vector gives NaN.
+//  - distance(a, b): (a - b).length().
+//  - lerp(a, b, t): a*(1 - t) + b*t per component, 1 - t rounded first, so
+//    t = 0 gives a and t = 1 gives b exactly (for finite components); t is
+//    not clamped.
+//  - min(a, b), max(a, b): per component b < a ? b : a and a < b ? b : a
+//    (so a NaN in b gives a's component, a NaN in a gives a NaN).
+//  - clamp(v, lo, hi): min(max(v, lo), hi) per component, with vectors or
+//    with one float for every component; lo > hi gives hi.
+Vec2 operator+(const Vec2& a, const Vec2& b);
+Vec2 operator-(const Vec2& a, const Vec2& b);
+Vec2 operator-(const Vec2& v);
+Vec2 operator*(const Vec2& v, float k);
+Vec2 operator*(float k, const Vec2& v);
+Vec2 operator*(const Vec2& a, const Vec2& b);
+Vec2 operator/(const Vec2& v, float k);
+Vec2 operator/(const Vec2& a, const Vec2& b);
+float dot(const Vec2& a, const Vec2& b);
+Vec2 normalize(const Vec2& v);
+float distance(const Vec2& a, const Vec2& b);
+Vec2 lerp(const Vec2& a, const Vec2& b, float t);
+Vec2 min(const Vec2& a, const Vec2& b);
+Vec2 max(const Vec2& a, const Vec2& b);
+Vec2 clamp(const Vec2& v, const Vec2& lo, const Vec2& hi);
+Vec2 clamp(const Vec2& v, float lo, float hi);
+
 Vec3 operator+(const Vec3& a, const Vec3& b);
+Vec3 operator-(const Vec3& a, const Vec3& b);
 Vec3 operator-(const Vec3& v);
 Vec3 operator*(const Vec3& v, float k);
 Vec3 operator*(float k, const Vec3& v);
+Vec3 operator*(const Vec3& a, const Vec3& b);
 Vec3 operator/(const Vec3& v, float k);
-
-// (a.x*b.x + a.y*b.y) + a.z*b.z
+Vec3 operator/(const Vec3& a, const Vec3& b);
 float dot(const Vec3& a, const Vec3& b);
-
-// Right-handed: cross((1,0,0), (0,1,0)) = (0,0,1).
+// Right-handed: cross((1,0,0), (0,1,0)) = (0,0,1). Components
+// (a.y*b.z - a.z*b.y, a.z*b.x - a.x*b.z, a.x*b.y - a.y*b.x).
 Vec3 cross(const Vec3& a, const Vec3& b);
-
-// v divided by v.length(). No test for a zero length: (0,0,0) gives NaN.
 Vec3 normalize(const Vec3& v);
+float distance(const Vec3& a, const Vec3& b);
+Vec3 lerp(const Vec3& a, const Vec3& b, float t);
+Vec3 min(const Vec3& a, const Vec3& b);
+Vec3 max(const Vec3& a, const Vec3& b);
+Vec3 clamp(const Vec3& v, const Vec3& lo, const Vec3& hi);
+Vec3 clamp(const Vec3& v, float lo, float hi);
+
+Vec4 operator+(const Vec4& a, const Vec4& b);
+Vec4 operator-(const Vec4& a, const Vec4& b);
+Vec4 operator-(const Vec4& v);
+Vec4 operator*(const Vec4& v, float k);
+Vec4 operator*(float k, const Vec4& v);
+Vec4 operator*(const Vec4& a, const Vec4& b);
+Vec4 operator/(const Vec4& v, float k);
+Vec4 operator/(const Vec4& a, const Vec4& b);
+float dot(const Vec4& a, const Vec4& b);
+Vec4 normalize(const Vec4& v);
+float distance(const Vec4& a, const Vec4& b);
+Vec4 lerp(const Vec4& a, const Vec4& b, float t);
+Vec4 min(const Vec4& a, const Vec4& b);
+Vec4 max(const Vec4& a, const Vec4& b);
+Vec4 clamp(const Vec4& v, const Vec4& lo, const Vec4& hi);
+Vec4 clamp(const Vec4& v, float lo, float hi);
 
 // Exact comparison of the components (so -0 equals 0 and NaN equals
 // nothing). Defined so that a == b never falls back to comparing the
-// addresses that the pointer conversions yield.
+// addresses that the pointer conversions yield. Vectors have no ordering.
 bool operator==(const Vec2& a, const Vec2& b);
 bool operator!=(const Vec2& a, const Vec2& b);
 bool operator==(const Vec3& a, const Vec3& b);

@@ -30,6 +30,7 @@ using namespace mathtest;
 class Digest : public BitDigest {
 public:
     using BitDigest::add;
+    void add(const Vec2& v) { addFloats(v, 2); }
     void add(const Vec3& v) { addFloats(v, 3); }
     void add(const Vec4& v) { addFloats(v, 4); }
     void add(const Mat3& m) { addFloats(m, 9); }
@@ -81,6 +82,13 @@ public:
         v.x = value();
         v.y = value();
         v.z = value();
+        return v;
+    }
+    Vec2 vec2()
+    {
+        Vec2 v;
+        v.x = value();
+        v.y = value();
         return v;
     }
     Vec4 vec4()
@@ -138,6 +146,63 @@ uint64_t vectorOperations()
         d.add(toRadians(in.rng.uniform(-720, 720)));
         d.add(floatAbs(k));
         d.add(floatSqrt(k));
+    }
+    return d.value();
+}
+
+// The operations of all three vector types that vectorOperations (recorded
+// before they existed) leaves out.
+template <typename V>
+void addVectorArithmetic(Digest& d, const V& a, const V& b, const V& c, float k)
+{
+    d.add(a + b);
+    d.add(a - b);
+    d.add(-a);
+    d.add(a * k);
+    d.add(k * a);
+    d.add(a * b);
+    d.add(a / k);
+    d.add(a / b);
+    V e = a;
+    d.add(e += b);
+    d.add(e -= c);
+    d.add(e *= k);
+    d.add(e *= b);
+    d.add(e /= k);
+    d.add(e /= c);
+    d.add(dot(a, b));
+    d.add(a.length());
+    d.add(normalize(a));
+    d.add(distance(a, b));
+    d.add(lerp(a, b, k));
+    d.add(lerp(a, b, 0.25f));
+    d.add(min(a, b));
+    d.add(max(a, b));
+    d.add(clamp(a, b, c));
+    d.add(clamp(a, -1.0f, k));
+    d.add(a == b);
+}
+
+uint64_t vectorArithmetic()
+{
+    Inputs in(111);
+    Digest d;
+    for (int i = 0; i < kRounds; ++i) {
+        const float k = in.value();
+        const Vec2 a2 = in.vec2();
+        const Vec2 b2 = in.vec2();
+        const Vec2 c2 = in.vec2();
+        addVectorArithmetic(d, a2, b2, c2, k);
+        const Vec3 a3 = in.vec3();
+        const Vec3 b3 = in.vec3();
+        const Vec3 c3 = in.vec3();
+        addVectorArithmetic(d, a3, b3, c3, k);
+        const Vec4 a4 = in.vec4();
+        const Vec4 b4 = in.vec4();
+        const Vec4 c4 = in.vec4();
+        addVectorArithmetic(d, a4, b4, c4, k);
+        d.add(Vec4(Vec3(a2, k), k));
+        d.add(Vec2(Vec3(a4)));
     }
     return d.value();
 }
@@ -412,6 +477,7 @@ TEST_P(BitDigest, MatchesThePlainBuild)
 
 const DigestCase kDigestCases[] = {
     {"vector_operations", vectorOperations, 0x4d636f69b6740184ull},
+    {"vector_arithmetic", vectorArithmetic, 0x00554b53392127f2ull},
     {"mat4_products", mat4Products, 0x73c370c5de0e44ddull},
     {"mat4_transforms", mat4Transforms, 0x01dcc28d2ef8efc0ull},
     {"mat4_arithmetic", mat4Arithmetic, 0xd3e440b8cf211b56ull},
