@@ -15,6 +15,8 @@
 
 #include "MathTestSupport.h"
 
+#include <verglas/math/Quat.h>
+
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -33,6 +35,7 @@ public:
     void add(const Vec2& v) { addFloats(v, 2); }
     void add(const Vec3& v) { addFloats(v, 3); }
     void add(const Vec4& v) { addFloats(v, 4); }
+    void add(const Quat& q) { addFloats(q, 4); }
     void add(const Mat3& m) { addFloats(m, 9); }
     void add(const Mat4& m) { addFloats(m, 16); }
 };
@@ -99,6 +102,15 @@ public:
         v.z = value();
         v.w = value();
         return v;
+    }
+    Quat quat()
+    {
+        Quat q;
+        q.x = value();
+        q.y = value();
+        q.z = value();
+        q.w = value();
+        return q;
     }
     Mat4 mat4()
     {
@@ -417,6 +429,55 @@ uint64_t buildersWithLibm()
     return d.value();
 }
 
+// Every quaternion operation; the constructions from angles, slerp and the
+// angles back use the C library's sine, cosine and arc tangent.
+uint64_t quaternionsWithLibm()
+{
+    Inputs in(1010);
+    Digest d;
+    for (int i = 0; i < kRounds; ++i) {
+        Vec3 axis;
+        axis.x = in.rng.uniform(-1, 1);
+        axis.y = in.rng.uniform(-1, 1);
+        axis.z = in.rng.uniform(-1, 1);
+        const float angle = in.angle();
+        const Quat a = Quat::fromAxisAngle(normalize(axis), angle);
+        const float yaw = in.angle(), pitch = in.angle(), roll = in.angle();
+        const Quat b = Quat::fromYawPitchRoll(yaw, pitch, roll);
+        const Quat any = in.quat();
+        const Vec3 v = in.vec3();
+        const float t = in.rng.uniform(-0.5f, 1.5f);
+        d.add(a);
+        d.add(b);
+        const Vec3 anyAxis = in.vec3();
+        const float anyAngle = in.value();
+        d.add(Quat::fromAxisAngle(anyAxis, anyAngle));
+        d.add(a.toMat3());
+        d.add(any.toMat4());
+        d.add(Quat::fromMatrix(b.toMat3()));
+        d.add(Quat::fromMatrix(Mat4::rotateYawPitchRoll(yaw, pitch, roll)));
+        d.add(Quat::fromMatrix(in.mat3()));
+        d.add(a * b);
+        d.add(any * a);
+        Quat c = b;
+        d.add(c *= a);
+        d.add(a * v);
+        d.add(any * v);
+        d.add(-any);
+        d.add(dot(a, any));
+        d.add(conjugate(any));
+        d.add(inverse(any));
+        d.add(normalize(any));
+        d.add(nlerp(a, b, t));
+        d.add(slerp(a, b, t));
+        d.add(slerp(a, any, t));
+        d.add(slerp(a, Quat::fromAxisAngle(normalize(axis), angle + 0.01f), t));
+        d.add(yawPitchRoll(b));
+        d.add(a == b);
+    }
+    return d.value();
+}
+
 uint64_t eigenDouble()
 {
     Random rng(808);
@@ -498,6 +559,7 @@ const DigestCase kDigestCases[] = {
     // uninverted.
     {"builders", builders, 0xb3681ac6e5975320ull},
     {"builders_with_libm", buildersWithLibm, 0xf8c12e0597814108ull},
+    {"quaternions_with_libm", quaternionsWithLibm, 0x4dbbadbb3ddb977cull},
     {"eigen_double", eigenDouble, 0xf93b56eaba348304ull},
     {"eigen_float", eigenFloat, 0x77c5cfe1909b443full},
 };
