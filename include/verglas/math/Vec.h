@@ -218,7 +218,9 @@ float toRadians(float deg);
 // (both are exact or correctly rounded in either precision); the
 // trigonometric functions are kept out of line so that no caller's
 // compile-time evaluation of a constant argument can differ from the
-// run-time library.
+// run-time library. (Debian 12's C libraries for x86-64 and 64-bit ARM
+// give the same bits on the arguments the tests use: the digest tests run
+// on both.)
 inline float floatAbs(float x)
 {
     return static_cast<float>(std::fabs(static_cast<double>(x)));
