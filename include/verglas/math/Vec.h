@@ -1,5 +1,7 @@
 #pragma once
 
+#include <verglas/math/detail/Pin.h>
+
 #include <cmath>
 #include <cstddef>
 #include <type_traits>
@@ -122,8 +124,9 @@ static_assert(std::is_standard_layout<Vec3>::value && std::is_trivially_copyable
 // The arithmetic of the three vector types. Every function is defined for
 // Vec2, Vec3 and Vec4 alike (cross for Vec3 only); none changes its
 // operands. Each result component is one IEEE operation on the operands'
-// components of the same name, in the library's arithmetic (out of line,
-// so a caller's flags cannot change it):
+// components of the same name, each step rounded to float in the order
+// given (inline, with every step pinned, so that a caller's flags cannot
+// change it: see detail/Pin.h):
 //  - a + b, a - b, -v, v * k, k * v, a * b and a / b (component-wise), v / k
 //    (one division per component, never a multiplication by 1 / k), and the
 //    compound assignments (members above), which store the same results.
@@ -137,62 +140,157 @@ static_assert(std::is_standard_layout<Vec3>::value && std::is_trivially_copyable
 //    t = 0 gives a and t = 1 gives b exactly (for finite components); t is
 //    not clamped.
 //  - min(a, b), max(a, b): per component b < a ? b : a and a < b ? b : a
-//    (so a NaN in b gives a's component, a NaN in a gives a NaN).
+//    (so a NaN in b gives a's component, a NaN in a gives a NaN). Out of
+//    line, like the comparisons below: a caller's -ffast-math may assume
+//    there is no NaN, the library does not.
 //  - clamp(v, lo, hi): min(max(v, lo), hi) per component, with vectors or
 //    with one float for every component; lo > hi gives hi.
-Vec2 operator+(const Vec2& a, const Vec2& b);
-Vec2 operator-(const Vec2& a, const Vec2& b);
-Vec2 operator-(const Vec2& v);
-Vec2 operator*(const Vec2& v, float k);
-Vec2 operator*(float k, const Vec2& v);
-Vec2 operator*(const Vec2& a, const Vec2& b);
-Vec2 operator/(const Vec2& v, float k);
-Vec2 operator/(const Vec2& a, const Vec2& b);
-float dot(const Vec2& a, const Vec2& b);
-Vec2 normalize(const Vec2& v);
-float distance(const Vec2& a, const Vec2& b);
-Vec2 lerp(const Vec2& a, const Vec2& b, float t);
-Vec2 min(const Vec2& a, const Vec2& b);
-Vec2 max(const Vec2& a, const Vec2& b);
-Vec2 clamp(const Vec2& v, const Vec2& lo, const Vec2& hi);
-Vec2 clamp(const Vec2& v, float lo, float hi);
 
-Vec3 operator+(const Vec3& a, const Vec3& b);
-Vec3 operator-(const Vec3& a, const Vec3& b);
-Vec3 operator-(const Vec3& v);
-Vec3 operator*(const Vec3& v, float k);
-Vec3 operator*(float k, const Vec3& v);
-Vec3 operator*(const Vec3& a, const Vec3& b);
-Vec3 operator/(const Vec3& v, float k);
-Vec3 operator/(const Vec3& a, const Vec3& b);
-float dot(const Vec3& a, const Vec3& b);
+namespace detail {
+
+template <typename V>
+constexpr int kVecSize = static_cast<int>(sizeof(V) / sizeof(float));
+
+template <typename V>
+inline float& component(V& v, int i)
+{
+    return (&v.x)[i];
+}
+
+template <typename V>
+inline float component(const V& v, int i)
+{
+    return (&v.x)[i];
+}
+
+// r[i] = f(a[i], b[i]) and r[i] = f(a[i]), each result pinned.
+template <typename V, typename F>
+inline V zip(const V& a, const V& b, F f)
+{
+    V r;
+    for (int i = 0; i < kVecSize<V>; ++i) {
+        float x = f(component(a, i), component(b, i));
+        pin(x);
+        component(r, i) = x;
+    }
+    return r;
+}
+
+template <typename V, typename F>
+inline V each(const V& a, F f)
+{
+    V r;
+    for (int i = 0; i < kVecSize<V>; ++i) {
+        float x = f(component(a, i));
+        pin(x);
+        component(r, i) = x;
+    }
+    return r;
+}
+
+template <typename V>
+inline float dot(const V& a, const V& b)
+{
+    float sum = a.x * b.x;
+    pin(sum);
+    for (int i = 1; i < kVecSize<V>; ++i) {
+        float product = component(a, i) * component(b, i);
+        pin(product);
+        sum = sum + product;
+        pin(sum);
+    }
+    return sum;
+}
+
+template <typename V>
+inline V quotient(const V& v, float k)
+{
+    return each(v, [k](float p) { return p / pinDivisor(k); });
+}
+
+template <typename V>
+inline V lerp(const V& a, const V& b, float t)
+{
+    float u = 1.0f - t;
+    pin(u);
+    return zip(a, b, [u, t](float p, float q) {
+        float x = p * u;
+        float y = q * t;
+        pin(x);
+        pin(y);
+        return x + y;
+    });
+}
+
+} // namespace detail
+
+// Defined further down, with the other scalar functions.
+inline float floatSqrt(float x);
+
+#define VERGLAS_VECTOR_ARITHMETIC(V)                                                              \
+    inline V operator+(const V& a, const V& b)                                                    \
+    {                                                                                             \
+        return detail::zip(a, b, [](float p, float q) { return p + q; });                         \
+    }                                                                                             \
+    inline V operator-(const V& a, const V& b)                                                    \
+    {                                                                                             \
+        return detail::zip(a, b, [](float p, float q) { return p - q; });                         \
+    }                                                                                             \
+    inline V operator-(const V& v)                                                                \
+    {                                                                                             \
+        return detail::each(v, [](float p) { return -p; });                                       \
+    }                                                                                             \
+    inline V operator*(const V& v, float k)                                                       \
+    {                                                                                             \
+        return detail::each(v, [k](float p) { return p * k; });                                   \
+    }                                                                                             \
+    inline V operator*(float k, const V& v) { return v * k; }                                     \
+    inline V operator*(const V& a, const V& b)                                                    \
+    {                                                                                             \
+        return detail::zip(a, b, [](float p, float q) { return p * q; });                         \
+    }                                                                                             \
+    inline V operator/(const V& v, float k) { return detail::quotient(v, k); }                    \
+    inline V operator/(const V& a, const V& b)                                                    \
+    {                                                                                             \
+        return detail::zip(a, b, [](float p, float q) { return p / q; });                         \
+    }                                                                                             \
+    inline V& V::operator+=(const V& b) { return *this = *this + b; }                             \
+    inline V& V::operator-=(const V& b) { return *this = *this - b; }                             \
+    inline V& V::operator*=(float k) { return *this = *this * k; }                                \
+    inline V& V::operator*=(const V& b) { return *this = *this * b; }                             \
+    inline V& V::operator/=(float k) { return *this = *this / k; }                                \
+    inline V& V::operator/=(const V& b) { return *this = *this / b; }                             \
+    inline float dot(const V& a, const V& b) { return detail::dot(a, b); }                        \
+    inline float V::length() const { return floatSqrt(detail::dot(*this, *this)); }               \
+    inline V normalize(const V& v) { return detail::quotient(v, v.length()); }                    \
+    inline float distance(const V& a, const V& b) { return (a - b).length(); }                    \
+    inline V lerp(const V& a, const V& b, float t) { return detail::lerp(a, b, t); }              \
+    V min(const V& a, const V& b);                                                                \
+    V max(const V& a, const V& b);                                                                \
+    V clamp(const V& v, const V& lo, const V& hi);                                                \
+    V clamp(const V& v, float lo, float hi);
+
+VERGLAS_VECTOR_ARITHMETIC(Vec2)
+VERGLAS_VECTOR_ARITHMETIC(Vec3)
+VERGLAS_VECTOR_ARITHMETIC(Vec4)
+
+#undef VERGLAS_VECTOR_ARITHMETIC
+
 // Right-handed: cross((1,0,0), (0,1,0)) = (0,0,1). Components
 // (a.y*b.z - a.z*b.y, a.z*b.x - a.x*b.z, a.x*b.y - a.y*b.x).
-Vec3 cross(const Vec3& a, const Vec3& b);
-Vec3 normalize(const Vec3& v);
-float distance(const Vec3& a, const Vec3& b);
-Vec3 lerp(const Vec3& a, const Vec3& b, float t);
-Vec3 min(const Vec3& a, const Vec3& b);
-Vec3 max(const Vec3& a, const Vec3& b);
-Vec3 clamp(const Vec3& v, const Vec3& lo, const Vec3& hi);
-Vec3 clamp(const Vec3& v, float lo, float hi);
-
-Vec4 operator+(const Vec4& a, const Vec4& b);
-Vec4 operator-(const Vec4& a, const Vec4& b);
-Vec4 operator-(const Vec4& v);
-Vec4 operator*(const Vec4& v, float k);
-Vec4 operator*(float k, const Vec4& v);
-Vec4 operator*(const Vec4& a, const Vec4& b);
-Vec4 operator/(const Vec4& v, float k);
-Vec4 operator/(const Vec4& a, const Vec4& b);
-float dot(const Vec4& a, const Vec4& b);
-Vec4 normalize(const Vec4& v);
-float distance(const Vec4& a, const Vec4& b);
-Vec4 lerp(const Vec4& a, const Vec4& b, float t);
-Vec4 min(const Vec4& a, const Vec4& b);
-Vec4 max(const Vec4& a, const Vec4& b);
-Vec4 clamp(const Vec4& v, const Vec4& lo, const Vec4& hi);
-Vec4 clamp(const Vec4& v, float lo, float hi);
+inline Vec3 cross(const Vec3& a, const Vec3& b)
+{
+    const auto term = [](float p, float q, float r, float s) {
+        float x = p * q;
+        float y = r * s;
+        detail::pin(x);
+        detail::pin(y);
+        float d = x - y;
+        detail::pin(d);
+        return d;
+    };
+    return Vec3(term(a.y, b.z, a.z, b.y), term(a.z, b.x, a.x, b.z), term(a.x, b.y, a.y, b.x));
+}
 
 // Exact comparison of the components (so -0 equals 0 and NaN equals
 // nothing). Defined so that a == b never falls back to comparing the

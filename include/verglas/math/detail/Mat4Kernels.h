@@ -20,50 +20,16 @@
 // them, so they protect their own arithmetic: pin() makes each product and
 // each partial sum opaque to the optimiser, so that neither contraction into
 // fused multiply-adds nor reassociation (-ffp-contract=fast, -ffast-math in
-// a caller) can change a rounding. On x86-64 and AArch64 pin() keeps the
-// value in its vector register and costs no instruction; the explicit SSE2
-// or AVX operations also keep x87 excess precision out. In the scalar form
-// pin() passes the value through memory, which also rounds away any excess
-// precision of the target's float arithmetic.
+// a caller) can change a rounding; the explicit SSE2 or AVX operations also
+// keep x87 excess precision out.
 //
-// Defining VERGLAS_MATH_PORTABLE (for the library and everything that
-// includes its headers alike) selects the scalar form on any target; the
-// tests use it to hold that form to the same bits on x86-64.
+// The form is chosen, and pin() defined, in Pin.h.
 
-#if defined(VERGLAS_MATH_PORTABLE)
-#define VERGLAS_MATH_SCALAR 1
-#elif defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-#define VERGLAS_MATH_SSE2 1
-#include <emmintrin.h>
-#if defined(__AVX__)
-#include <immintrin.h>
-#endif
-#elif defined(__aarch64__) && defined(__ARM_NEON)
-#define VERGLAS_MATH_NEON 1
-#include <arm_neon.h>
-#else
-#define VERGLAS_MATH_SCALAR 1
-#endif
+#include <verglas/math/detail/Pin.h>
 
 namespace verglas {
 
 namespace detail {
-
-template <typename V>
-inline void pin(V& v)
-{
-#if defined(VERGLAS_MATH_SSE2)
-    asm("" : "+x"(v));
-#elif defined(VERGLAS_MATH_NEON)
-    asm("" : "+w"(v));
-#elif defined(__GNUC__)
-    asm("" : "+m"(v));
-#else
-    // No way to hide a value from the optimiser: a volatile round trip.
-    volatile V copy = v;
-    v = copy;
-#endif
-}
 
 #if defined(VERGLAS_MATH_SSE2)
 
