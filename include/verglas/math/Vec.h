@@ -163,41 +163,49 @@ inline float component(const V& v, int i)
     return (&v.x)[i];
 }
 
-// r[i] = f(a[i], b[i]) and r[i] = f(a[i]), each result pinned.
+inline float pinned(float x)
+{
+    pin(x);
+    return x;
+}
+
+// r = (f(a.x, b.x), f(a.y, b.y), ...) and (f(a.x), ...), each result pinned.
+// Written out per size rather than as loops, so that the components stay in
+// registers (a loop through component() would go through memory, and a
+// 16-byte load of four 4-byte stores cannot be forwarded).
 template <typename V, typename F>
 inline V zip(const V& a, const V& b, F f)
 {
-    V r;
-    for (int i = 0; i < kVecSize<V>; ++i) {
-        float x = f(component(a, i), component(b, i));
-        pin(x);
-        component(r, i) = x;
+    if constexpr (kVecSize<V> == 2) {
+        return V(pinned(f(a.x, b.x)), pinned(f(a.y, b.y)));
+    } else if constexpr (kVecSize<V> == 3) {
+        return V(pinned(f(a.x, b.x)), pinned(f(a.y, b.y)), pinned(f(a.z, b.z)));
+    } else {
+        return V(pinned(f(a.x, b.x)), pinned(f(a.y, b.y)), pinned(f(a.z, b.z)), pinned(f(a.w, b.w)));
     }
-    return r;
 }
 
 template <typename V, typename F>
 inline V each(const V& a, F f)
 {
-    V r;
-    for (int i = 0; i < kVecSize<V>; ++i) {
-        float x = f(component(a, i));
-        pin(x);
-        component(r, i) = x;
+    if constexpr (kVecSize<V> == 2) {
+        return V(pinned(f(a.x)), pinned(f(a.y)));
+    } else if constexpr (kVecSize<V> == 3) {
+        return V(pinned(f(a.x)), pinned(f(a.y)), pinned(f(a.z)));
+    } else {
+        return V(pinned(f(a.x)), pinned(f(a.y)), pinned(f(a.z)), pinned(f(a.w)));
     }
-    return r;
 }
 
 template <typename V>
 inline float dot(const V& a, const V& b)
 {
-    float sum = a.x * b.x;
-    pin(sum);
-    for (int i = 1; i < kVecSize<V>; ++i) {
-        float product = component(a, i) * component(b, i);
-        pin(product);
-        sum = sum + product;
-        pin(sum);
+    float sum = pinned(pinned(a.x * b.x) + pinned(a.y * b.y));
+    if constexpr (kVecSize<V> >= 3) {
+        sum = pinned(sum + pinned(a.z * b.z));
+    }
+    if constexpr (kVecSize<V> == 4) {
+        sum = pinned(sum + pinned(a.w * b.w));
     }
     return sum;
 }
@@ -211,15 +219,8 @@ inline V quotient(const V& v, float k)
 template <typename V>
 inline V lerp(const V& a, const V& b, float t)
 {
-    float u = 1.0f - t;
-    pin(u);
-    return zip(a, b, [u, t](float p, float q) {
-        float x = p * u;
-        float y = q * t;
-        pin(x);
-        pin(y);
-        return x + y;
-    });
+    const float u = pinned(1.0f - t);
+    return zip(a, b, [u, t](float p, float q) { return pinned(p * u) + pinned(q * t); });
 }
 
 } // namespace detail
@@ -280,16 +281,10 @@ VERGLAS_VECTOR_ARITHMETIC(Vec4)
 // (a.y*b.z - a.z*b.y, a.z*b.x - a.x*b.z, a.x*b.y - a.y*b.x).
 inline Vec3 cross(const Vec3& a, const Vec3& b)
 {
-    const auto term = [](float p, float q, float r, float s) {
-        float x = p * q;
-        float y = r * s;
-        detail::pin(x);
-        detail::pin(y);
-        float d = x - y;
-        detail::pin(d);
-        return d;
-    };
-    return Vec3(term(a.y, b.z, a.z, b.y), term(a.z, b.x, a.x, b.z), term(a.x, b.y, a.y, b.x));
+    using detail::pinned;
+    return Vec3(pinned(pinned(a.y * b.z) - pinned(a.z * b.y)),
+        pinned(pinned(a.z * b.x) - pinned(a.x * b.z)),
+        pinned(pinned(a.x * b.y) - pinned(a.y * b.x)));
 }
 
 // Exact comparison of the components (so -0 equals 0 and NaN equals
