@@ -169,10 +169,107 @@ inline float pinned(float x)
     return x;
 }
 
+// The component operations: each gives the same IEEE operation on one float
+// and, where the target has vectors, on four lanes at once (a Vec4 in one
+// register: lane for lane the same operations, so the same bits).
+#if defined(VERGLAS_MATH_SSE2)
+using Lanes = __m128;
+inline Lanes load(const float* p) { return _mm_loadu_ps(p); }
+inline void store(float* p, Lanes v) { _mm_storeu_ps(p, v); }
+inline Lanes splat(float k) { return _mm_set1_ps(k); }
+inline Lanes add(Lanes p, Lanes q) { return _mm_add_ps(p, q); }
+inline Lanes sub(Lanes p, Lanes q) { return _mm_sub_ps(p, q); }
+inline Lanes mul(Lanes p, Lanes q) { return _mm_mul_ps(p, q); }
+inline Lanes div(Lanes p, Lanes q) { return divideLanes(p, q); }
+inline Lanes negate(Lanes p) { return _mm_xor_ps(p, _mm_set1_ps(-0.0f)); }
+#define VERGLAS_MATH_LANES 1
+#elif defined(VERGLAS_MATH_NEON)
+using Lanes = float32x4_t;
+inline Lanes load(const float* p) { return vld1q_f32(p); }
+inline void store(float* p, Lanes v) { vst1q_f32(p, v); }
+inline Lanes splat(float k) { return vdupq_n_f32(k); }
+inline Lanes add(Lanes p, Lanes q) { return vaddq_f32(p, q); }
+inline Lanes sub(Lanes p, Lanes q) { return vsubq_f32(p, q); }
+inline Lanes mul(Lanes p, Lanes q) { return vmulq_f32(p, q); }
+inline Lanes div(Lanes p, Lanes q) { return divideLanes(p, q); }
+inline Lanes negate(Lanes p) { return vnegq_f32(p); }
+#define VERGLAS_MATH_LANES 1
+#endif
+
+struct Add {
+    float operator()(float p, float q) const { return p + q; }
+#if defined(VERGLAS_MATH_LANES)
+    Lanes operator()(Lanes p, Lanes q) const { return add(p, q); }
+#endif
+};
+
+struct Sub {
+    float operator()(float p, float q) const { return p - q; }
+#if defined(VERGLAS_MATH_LANES)
+    Lanes operator()(Lanes p, Lanes q) const { return sub(p, q); }
+#endif
+};
+
+struct Mul {
+    float operator()(float p, float q) const { return p * q; }
+#if defined(VERGLAS_MATH_LANES)
+    Lanes operator()(Lanes p, Lanes q) const { return mul(p, q); }
+#endif
+};
+
+struct Div {
+    float operator()(float p, float q) const { return divide(p, q); }
+#if defined(VERGLAS_MATH_LANES)
+    Lanes operator()(Lanes p, Lanes q) const { return div(p, q); }
+#endif
+};
+
+struct Negate {
+    float operator()(float p) const { return -p; }
+#if defined(VERGLAS_MATH_LANES)
+    Lanes operator()(Lanes p) const { return negate(p); }
+#endif
+};
+
+struct Scale {
+    float k;
+    float operator()(float p) const { return p * k; }
+#if defined(VERGLAS_MATH_LANES)
+    Lanes operator()(Lanes p) const { return mul(p, splat(k)); }
+#endif
+};
+
+// One division per component (divide(): never a multiplication by 1 / k).
+struct DivideBy {
+    float k;
+    float operator()(float p) const { return divide(p, k); }
+#if defined(VERGLAS_MATH_LANES)
+    Lanes operator()(Lanes p) const { return div(p, splat(k)); }
+#endif
+};
+
+// p*u + q*t, both products rounded (and pinned) before the sum.
+struct Lerp {
+    float u;
+    float t;
+    float operator()(float p, float q) const { return pinned(p * u) + pinned(q * t); }
+#if defined(VERGLAS_MATH_LANES)
+    Lanes operator()(Lanes p, Lanes q) const
+    {
+        Lanes x = mul(p, splat(u));
+        Lanes y = mul(q, splat(t));
+        pin(x);
+        pin(y);
+        return add(x, y);
+    }
+#endif
+};
+
 // r = (f(a.x, b.x), f(a.y, b.y), ...) and (f(a.x), ...), each result pinned.
 // Written out per size rather than as loops, so that the components stay in
 // registers (a loop through component() would go through memory, and a
-// 16-byte load of four 4-byte stores cannot be forwarded).
+// 16-byte load of four 4-byte stores cannot be forwarded); a Vec4 is one
+// register where the target has them.
 template <typename V, typename F>
 inline V zip(const V& a, const V& b, F f)
 {
@@ -181,7 +278,15 @@ inline V zip(const V& a, const V& b, F f)
     } else if constexpr (kVecSize<V> == 3) {
         return V(pinned(f(a.x, b.x)), pinned(f(a.y, b.y)), pinned(f(a.z, b.z)));
     } else {
+#if defined(VERGLAS_MATH_LANES)
+        Lanes r = f(load(&a.x), load(&b.x));
+        pin(r);
+        V v;
+        store(&v.x, r);
+        return v;
+#else
         return V(pinned(f(a.x, b.x)), pinned(f(a.y, b.y)), pinned(f(a.z, b.z)), pinned(f(a.w, b.w)));
+#endif
     }
 }
 
@@ -193,7 +298,15 @@ inline V each(const V& a, F f)
     } else if constexpr (kVecSize<V> == 3) {
         return V(pinned(f(a.x)), pinned(f(a.y)), pinned(f(a.z)));
     } else {
+#if defined(VERGLAS_MATH_LANES)
+        Lanes r = f(load(&a.x));
+        pin(r);
+        V v;
+        store(&v.x, r);
+        return v;
+#else
         return V(pinned(f(a.x)), pinned(f(a.y)), pinned(f(a.z)), pinned(f(a.w)));
+#endif
     }
 }
 
@@ -213,14 +326,13 @@ inline float dot(const V& a, const V& b)
 template <typename V>
 inline V quotient(const V& v, float k)
 {
-    return each(v, [k](float p) { return p / pinDivisor(k); });
+    return each(v, DivideBy{k});
 }
 
 template <typename V>
 inline V lerp(const V& a, const V& b, float t)
 {
-    const float u = pinned(1.0f - t);
-    return zip(a, b, [u, t](float p, float q) { return pinned(p * u) + pinned(q * t); });
+    return zip(a, b, Lerp{pinned(1.0f - t), t});
 }
 
 } // namespace detail
@@ -231,29 +343,29 @@ inline float floatSqrt(float x);
 #define VERGLAS_VECTOR_ARITHMETIC(V)                                                              \
     inline V operator+(const V& a, const V& b)                                                    \
     {                                                                                             \
-        return detail::zip(a, b, [](float p, float q) { return p + q; });                         \
+        return detail::zip(a, b, detail::Add{});                         \
     }                                                                                             \
     inline V operator-(const V& a, const V& b)                                                    \
     {                                                                                             \
-        return detail::zip(a, b, [](float p, float q) { return p - q; });                         \
+        return detail::zip(a, b, detail::Sub{});                         \
     }                                                                                             \
     inline V operator-(const V& v)                                                                \
     {                                                                                             \
-        return detail::each(v, [](float p) { return -p; });                                       \
+        return detail::each(v, detail::Negate{});                                       \
     }                                                                                             \
     inline V operator*(const V& v, float k)                                                       \
     {                                                                                             \
-        return detail::each(v, [k](float p) { return p * k; });                                   \
+        return detail::each(v, detail::Scale{k});                                   \
     }                                                                                             \
     inline V operator*(float k, const V& v) { return v * k; }                                     \
     inline V operator*(const V& a, const V& b)                                                    \
     {                                                                                             \
-        return detail::zip(a, b, [](float p, float q) { return p * q; });                         \
+        return detail::zip(a, b, detail::Mul{});                         \
     }                                                                                             \
     inline V operator/(const V& v, float k) { return detail::quotient(v, k); }                    \
     inline V operator/(const V& a, const V& b)                                                    \
     {                                                                                             \
-        return detail::zip(a, b, [](float p, float q) { return p / q; });                         \
+        return detail::zip(a, b, detail::Div{});                         \
     }                                                                                             \
     inline V& V::operator+=(const V& b) { return *this = *this + b; }                             \
     inline V& V::operator-=(const V& b) { return *this = *this - b; }                             \

@@ -14,10 +14,8 @@
 // instruction (on x86 that also rounds away the x87 unit's excess precision
 // of a caller built with -mfpmath=387). In the portable scalar form it
 // passes the value through memory, which also rounds away any excess
-// precision of the target's float arithmetic. pinDivisor() is the same for
-// a divisor used by several divisions, as a volatile statement: each
-// division gets a value the optimiser cannot prove equal to the others', so
-// no reciprocal is shared among them (-freciprocal-math).
+// precision of the target's float arithmetic. divide() protects a division
+// (see there).
 //
 // The forms: SSE2 on x86 (every x86-64 target has it), NEON on 64-bit ARM
 // (every AArch64 target has it), plain scalar code on any other target with
@@ -42,6 +40,13 @@
 #define VERGLAS_MATH_SCALAR 1
 #endif
 
+// The asm operand that keeps a value in its vector register.
+#if defined(VERGLAS_MATH_SSE2)
+#define VERGLAS_MATH_PIN_CONSTRAINT(v) "+x"(v)
+#elif defined(VERGLAS_MATH_NEON)
+#define VERGLAS_MATH_PIN_CONSTRAINT(v) "+w"(v)
+#endif
+
 namespace verglas {
 
 namespace detail {
@@ -49,10 +54,8 @@ namespace detail {
 template <typename V>
 inline void pin(V& v)
 {
-#if defined(VERGLAS_MATH_SSE2)
-    asm("" : "+x"(v));
-#elif defined(VERGLAS_MATH_NEON)
-    asm("" : "+w"(v));
+#if defined(VERGLAS_MATH_PIN_CONSTRAINT)
+    asm("" : VERGLAS_MATH_PIN_CONSTRAINT(v));
 #elif defined(__GNUC__)
     asm("" : "+m"(v));
 #else
@@ -62,20 +65,57 @@ inline void pin(V& v)
 #endif
 }
 
-inline float pinDivisor(float v)
+// p / q, the division instruction itself where there is one: under
+// -ffast-math a compiler may replace a division by a reciprocal estimate and
+// a refinement step (clang does so for vectors of floats), which is not the
+// correctly rounded quotient, and may share one reciprocal among divisions
+// by the same value. Elsewhere the divisor is pinned anew by a volatile
+// statement for each division, so that no reciprocal can be shared.
+inline float divide(float p, float q)
 {
-#if defined(VERGLAS_MATH_SSE2)
-    asm volatile("" : "+x"(v));
+#if defined(VERGLAS_MATH_SSE2) && defined(__AVX__)
+    float r;
+    asm("vdivss %2, %1, %0" : "=x"(r) : "x"(p), "x"(q));
+    return r;
+#elif defined(VERGLAS_MATH_SSE2)
+    asm("divss %1, %0" : "+x"(p) : "x"(q));
+    return p;
 #elif defined(VERGLAS_MATH_NEON)
-    asm volatile("" : "+w"(v));
-#elif defined(__GNUC__)
-    asm volatile("" : "+m"(v));
+    float r;
+    asm("fdiv %s0, %s1, %s2" : "=w"(r) : "w"(p), "w"(q));
+    return r;
 #else
-    volatile float copy = v;
-    v = copy;
+#if defined(__GNUC__)
+    asm volatile("" : "+m"(q));
+#else
+    volatile float copy = q;
+    q = copy;
 #endif
-    return v;
+    return p / q;
+#endif
 }
+
+#if defined(VERGLAS_MATH_SSE2)
+// Four divisions in one instruction, for the same reason.
+inline __m128 divideLanes(__m128 p, __m128 q)
+{
+#if defined(__AVX__)
+    __m128 r;
+    asm("vdivps %2, %1, %0" : "=x"(r) : "x"(p), "x"(q));
+    return r;
+#else
+    asm("divps %1, %0" : "+x"(p) : "x"(q));
+    return p;
+#endif
+}
+#elif defined(VERGLAS_MATH_NEON)
+inline float32x4_t divideLanes(float32x4_t p, float32x4_t q)
+{
+    float32x4_t r;
+    asm("fdiv %0.4s, %1.4s, %2.4s" : "=w"(r) : "w"(p), "w"(q));
+    return r;
+}
+#endif
 
 } // namespace detail
 
