@@ -3,6 +3,9 @@
 #include "MathInternal.h"
 
 #include <cmath>
+#if defined(__AVX512F__)
+#include <immintrin.h>
+#endif
 
 namespace verglas {
 
@@ -436,7 +439,8 @@ bool Mat4::invert()
 // vector costs four broadcasts, four multiplies and three adds, with no
 // transpose of its products. Products and sums are the same IEEE operations
 // on the same operands as the per-vector product (multiplication and addition
-// commute bit for bit), so the bits are the same. The library is built
+// commute bit for bit), so the bits are the same. A build for AVX-512 does
+// four vectors per instruction, AVX two, SSE2 one. The library is built
 // without contraction or fast-math, so nothing fuses or reorders them.
 
 #if defined(VERGLAS_MATH_SSE2)
@@ -472,14 +476,40 @@ inline __m128 timesColumns(const Columns& c, __m128 v)
 
 } // namespace
 
+#if defined(__AVX512F__) && defined(__GNUC__) && !defined(__clang__)
+// g++ 12's own AVX-512 intrinsics leave their unused merge operand
+// uninitialised on purpose, and its warnings then report their inlined
+// copies here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 void transform(const Mat4& m, const Vec4* in, Vec4* out, size_t n)
 {
     const Columns c = columnsOf(m);
     const auto* src = reinterpret_cast<const float*>(in);
     auto* dst = reinterpret_cast<float*>(out);
     size_t k = 0;
+#if defined(__AVX512F__)
+    // Four vectors per instruction, one in each 128-bit quarter: the in-lane
+    // permutes broadcast each vector's components within its quarter, and
+    // the columns are repeated in every quarter.
+    const __m512 w0 = _mm512_broadcast_f32x4(c.c0);
+    const __m512 w1 = _mm512_broadcast_f32x4(c.c1);
+    const __m512 w2 = _mm512_broadcast_f32x4(c.c2);
+    const __m512 w3 = _mm512_broadcast_f32x4(c.c3);
+    for (; k + 4 <= n; k += 4) {
+        const __m512 v = _mm512_loadu_ps(src + 4 * k);
+        __m512 s = _mm512_add_ps(_mm512_mul_ps(w0, _mm512_permute_ps(v, 0x00)),
+            _mm512_mul_ps(w1, _mm512_permute_ps(v, 0x55)));
+        s = _mm512_add_ps(s, _mm512_mul_ps(w2, _mm512_permute_ps(v, 0xAA)));
+        s = _mm512_add_ps(s, _mm512_mul_ps(w3, _mm512_permute_ps(v, 0xFF)));
+        _mm512_storeu_ps(dst + 4 * k, s);
+    }
+#endif
 #if defined(__AVX__)
-    // Two vectors per instruction, one in each 128-bit half.
+    // Two vectors per instruction, one in each 128-bit half (all of them
+    // without AVX-512, the last two or three with it).
     const __m256 c0 = _mm256_set_m128(c.c0, c.c0);
     const __m256 c1 = _mm256_set_m128(c.c1, c.c1);
     const __m256 c2 = _mm256_set_m128(c.c2, c.c2);
@@ -497,6 +527,9 @@ void transform(const Mat4& m, const Vec4* in, Vec4* out, size_t n)
         _mm_storeu_ps(dst + 4 * k, timesColumns(c, _mm_loadu_ps(src + 4 * k)));
     }
 }
+#if defined(__AVX512F__) && defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 void transform(const Mat4& m, const Vec3* in, Vec3* out, size_t n)
 {
