@@ -226,11 +226,6 @@ bool Mat4::invert()
     Row r3 = {_mm_loadu_ps(m + 12), _mm_setr_ps(0, 0, 0, 1)};
     const __m128 zero = _mm_setzero_ps();
     const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    // x * 0 is 0 for every finite x and NaN for an infinity or a NaN: NaN in
-    // some lane of this sum when an element is not finite, tested with the
-    // result's at the end.
-    const __m128 inputProbe = _mm_add_ps(_mm_add_ps(_mm_mul_ps(r0.l, zero), _mm_mul_ps(r1.l, zero)),
-                                         _mm_add_ps(_mm_mul_ps(r2.l, zero), _mm_mul_ps(r3.l, zero)));
 
     // Column 0.
     pivotFrom0<0>(r0, r1, r2, r3);
@@ -292,10 +287,20 @@ bool Mat4::invert()
 
     // A matrix with an infinite or NaN element has no inverse, and neither
     // does one whose inverse is not finite (a pivot whose reciprocal
-    // overflows): both are refused.
-    const __m128 probe = _mm_add_ps(inputProbe,
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(h0, zero), _mm_mul_ps(h1, zero)),
-            _mm_add_ps(_mm_mul_ps(h2, zero), _mm_mul_ps(h3, zero))));
+    // overflows): both are refused. x - x is +0 for every finite x and NaN
+    // for an infinity or a NaN, and the bitwise or of such values is a NaN
+    // exactly when one of them is. (The elements are read again from m,
+    // still unchanged: keeping them in registers all along costs spills, so
+    // the compiler is kept from reusing the first loads.)
+    const auto finiteProbe = [](__m128 x) { return _mm_sub_ps(x, x); };
+    asm volatile("" ::: "memory");
+    const __m128 i0 = _mm_loadu_ps(m);
+    const __m128 i1 = _mm_loadu_ps(m + 4);
+    const __m128 i2 = _mm_loadu_ps(m + 8);
+    const __m128 i3 = _mm_loadu_ps(m + 12);
+    const __m128 probe = _mm_or_ps(
+        _mm_or_ps(_mm_or_ps(finiteProbe(i0), finiteProbe(i1)), _mm_or_ps(finiteProbe(i2), finiteProbe(i3))),
+        _mm_or_ps(_mm_or_ps(finiteProbe(h0), finiteProbe(h1)), _mm_or_ps(finiteProbe(h2), finiteProbe(h3))));
     if (_mm_movemask_ps(_mm_cmpunord_ps(probe, probe)) != 0) {
         return false;
     }
