@@ -59,29 +59,6 @@ Quat quaternionOf(const float* e, int stride)
         static_cast<float>(w));
 }
 
-// The nine elements of toMat3, row by row, into rows `stride` floats apart.
-inline void rotationOf(const Quat& q, float* e, int stride)
-{
-    const float xx = q.x * q.x;
-    const float yy = q.y * q.y;
-    const float zz = q.z * q.z;
-    const float xy = q.x * q.y;
-    const float xz = q.x * q.z;
-    const float yz = q.y * q.z;
-    const float wx = q.w * q.x;
-    const float wy = q.w * q.y;
-    const float wz = q.w * q.z;
-    e[0] = 1.0f - 2.0f * (yy + zz);
-    e[1] = 2.0f * (xy - wz);
-    e[2] = 2.0f * (xz + wy);
-    e[stride + 0] = 2.0f * (xy + wz);
-    e[stride + 1] = 1.0f - 2.0f * (xx + zz);
-    e[stride + 2] = 2.0f * (yz - wx);
-    e[2 * stride + 0] = 2.0f * (xz - wy);
-    e[2 * stride + 1] = 2.0f * (yz + wx);
-    e[2 * stride + 2] = 1.0f - 2.0f * (xx + yy);
-}
-
 // The shorter-way rule of the interpolations: b, or -b when dot(a, b) < 0.
 inline Quat nearSide(const Quat& a, const Quat& b, float& c)
 {
@@ -109,27 +86,6 @@ Quat Quat::fromMatrix(const Mat3& m)
 Quat Quat::fromMatrix(const Mat4& m)
 {
     return quaternionOf(m.m, 4);
-}
-
-Mat3 Quat::toMat3() const
-{
-    Mat3 r;
-    rotationOf(*this, r.m, 3);
-    return r;
-}
-
-Mat4 Quat::toMat4() const
-{
-    Mat4 r;
-    rotationOf(*this, r.m, 4);
-    r.m[3] = 0.0f;
-    r.m[7] = 0.0f;
-    r.m[11] = 0.0f;
-    r.m[12] = 0.0f;
-    r.m[13] = 0.0f;
-    r.m[14] = 0.0f;
-    r.m[15] = 1.0f;
-    return r;
 }
 
 Quat& Quat::operator*=(const Quat& b)

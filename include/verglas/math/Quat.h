@@ -69,9 +69,9 @@ struct Quat {
     //   (2*(xz - wy),     2*(yz + wx),     1 - 2*(xx + yy)).
     // These are the elements of glm's mat3_cast of the same quaternion, in
     // the transposed storage order. toMat4 adds the row and column of the
-    // identity.
-    Mat3 toMat3() const;
-    Mat4 toMat4() const;
+    // identity. Inline, each step pinned (detail/Pin.h).
+    inline Mat3 toMat3() const;
+    inline Mat4 toMat4() const;
 
     // this = this * b.
     Quat& operator*=(const Quat& b);
@@ -82,6 +82,56 @@ struct Quat {
 static_assert(sizeof(Quat) == 4 * sizeof(float) && std::is_standard_layout<Quat>::value &&
                   std::is_trivially_copyable<Quat>::value,
     "a Quat is four contiguous floats, x first");
+
+namespace detail {
+
+// The nine elements of toMat3, row by row, into rows `stride` floats apart.
+inline void rotationOf(const Quat& q, float* e, int stride)
+{
+    const float xx = pinned(q.x * q.x);
+    const float yy = pinned(q.y * q.y);
+    const float zz = pinned(q.z * q.z);
+    const float xy = pinned(q.x * q.y);
+    const float xz = pinned(q.x * q.z);
+    const float yz = pinned(q.y * q.z);
+    const float wx = pinned(q.w * q.x);
+    const float wy = pinned(q.w * q.y);
+    const float wz = pinned(q.w * q.z);
+    // 2 * s is exact, so only the sums and the differences from 1 round.
+    const auto twice = [](float s) { return 2.0f * pinned(s); };
+    e[0] = 1.0f - pinned(twice(yy + zz));
+    e[1] = twice(xy - wz);
+    e[2] = twice(xz + wy);
+    e[stride + 0] = twice(xy + wz);
+    e[stride + 1] = 1.0f - pinned(twice(xx + zz));
+    e[stride + 2] = twice(yz - wx);
+    e[2 * stride + 0] = twice(xz - wy);
+    e[2 * stride + 1] = twice(yz + wx);
+    e[2 * stride + 2] = 1.0f - pinned(twice(xx + yy));
+}
+
+} // namespace detail
+
+inline Mat3 Quat::toMat3() const
+{
+    Mat3 r;
+    detail::rotationOf(*this, r.m, 3);
+    return r;
+}
+
+inline Mat4 Quat::toMat4() const
+{
+    Mat4 r;
+    detail::rotationOf(*this, r.m, 4);
+    r.m[3] = 0.0f;
+    r.m[7] = 0.0f;
+    r.m[11] = 0.0f;
+    r.m[12] = 0.0f;
+    r.m[13] = 0.0f;
+    r.m[14] = 0.0f;
+    r.m[15] = 1.0f;
+    return r;
+}
 
 // Hamilton's product, in glm's order of terms:
 //   x = ((a.w*b.x + a.x*b.w) + a.y*b.z) - a.z*b.y
