@@ -83,6 +83,8 @@ static_assert(sizeof(Quat) == 4 * sizeof(float) && std::is_standard_layout<Quat>
                   std::is_trivially_copyable<Quat>::value,
     "a Quat is four contiguous floats, x first");
 
+// Helpers of the inline code, never part of a library's exported API.
+#pragma GCC visibility push(hidden)
 namespace detail {
 
 // The nine elements of toMat3, row by row, into rows `stride` floats apart.
@@ -111,6 +113,7 @@ inline void rotationOf(const Quat& q, float* e, int stride)
 }
 
 } // namespace detail
+#pragma GCC visibility pop
 
 inline Mat3 Quat::toMat3() const
 {

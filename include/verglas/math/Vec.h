@@ -20,11 +20,13 @@ namespace verglas {
 //    element) is rounded to single precision, and the arithmetic of each
 //    operation is fixed step by step: summation orders are part of the
 //    contract. The library is compiled with -ffp-contract=off and never
-//    with -ffast-math, so the same inputs give the same bits on every build,
-//    whatever instruction set the build targets, on x86-64 and on 64-bit ARM
-//    alike (and on any other target whose float is IEEE single precision). (Sine, cosine,
-//    tangent, arc sine and arc tangent come from the C library, see below,
-//    so results that use them follow its double routines.) A process that
+//    with -ffast-math, and the inline code of the headers protects each of
+//    its steps from the caller's flags (detail/Pin.h), so the same inputs
+//    give the same bits on every build, whatever instruction set the build
+//    targets, on x86-64 and on 64-bit ARM alike (and on any other target
+//    whose float is IEEE single precision). (Sine, cosine, tangent, arc sine
+//    and arc tangent come from the C library, see below, so results that
+//    use them follow its double routines.) A process that
 //    turns on flush-to-zero (which -ffast-math does when it links the
 //    program) gets different results for denormal values; nothing in the
 //    library can protect against that.
@@ -146,6 +148,8 @@ static_assert(std::is_standard_layout<Vec3>::value && std::is_trivially_copyable
 //  - clamp(v, lo, hi): min(max(v, lo), hi) per component, with vectors or
 //    with one float for every component; lo > hi gives hi.
 
+// Helpers of the inline code, never part of a library's exported API.
+#pragma GCC visibility push(hidden)
 namespace detail {
 
 template <typename V>
@@ -336,6 +340,7 @@ inline V lerp(const V& a, const V& b, float t)
 }
 
 } // namespace detail
+#pragma GCC visibility pop
 
 // Defined further down, with the other scalar functions.
 inline float floatSqrt(float x);
