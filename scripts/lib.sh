@@ -51,6 +51,9 @@ test_packages=("${demo_packages[@]}" clang libclang-rt-14-dev llvm libgtest-dev 
                libglm-dev libeigen3-dev libxtst-dev strace neovim ninja-build)
 # scripts/format runs this formatter only: .clang-format is written for version 14.
 format_packages=(clang-format-14)
+# The 64-bit ARM step: the cross compiler (with the target's C library), the
+# emulator that runs its programs, GoogleTest's sources to build for it.
+test_packages+=(g++-aarch64-linux-gnu qemu-user googletest)
 
 # configure DIR [cmake options...]
 configure() {

@@ -37,6 +37,9 @@ struct Inputs {
     float mat4b[kCount][16];
     float mat3[kCount][9];
     float vec4[kCount][4];
+    // Unit quaternions, x y z w, and interpolation parameters in [0, 1].
+    float quat[kCount][4];
+    float t[kCount];
     // perspective: fov (degrees), aspect, near, far
     float projection[kCount][4];
     // lookAt: eye, center, up
@@ -56,6 +59,16 @@ struct Inputs {
             for (float& v : vec4[i]) {
                 v = static_cast<float>(g.uniform(-2, 2));
             }
+            double q[4];
+            double norm = 0;
+            for (double& c : q) {
+                c = g.uniform(-1, 1);
+                norm += c * c;
+            }
+            for (int k = 0; k < 4; ++k) {
+                quat[i][k] = static_cast<float>(q[k] / std::sqrt(norm));
+            }
+            t[i] = static_cast<float>(g.uniform(0, 1));
             projection[i][0] = static_cast<float>(g.uniform(30, 120));
             projection[i][1] = static_cast<float>(g.uniform(0.5, 2));
             projection[i][2] = static_cast<float>(g.uniform(0.1, 1));

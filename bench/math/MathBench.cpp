@@ -13,6 +13,7 @@
 #include <verglas/math/Eigen3x3.h>
 #include <verglas/math/Mat3.h>
 #include <verglas/math/Mat4.h>
+#include <verglas/math/Quat.h>
 
 #include <benchmark/benchmark.h>
 
@@ -45,9 +46,13 @@ struct OurData {
     Mat4 b[kCount];
     Mat3 m3[kCount];
     Vec4 v[kCount];
+    Vec3 v3[kCount];
+    Quat q[kCount];
     OurData()
     {
         for (int i = 0; i < kCount; ++i) {
+            std::memcpy(&v3[i], inputs().vec4[i], sizeof v3[i]);
+            std::memcpy(&q[i], inputs().quat[i], sizeof q[i]);
             std::memcpy(a[i].m, inputs().mat4a[i], sizeof a[i]);
             std::memcpy(b[i].m, inputs().mat4b[i], sizeof b[i]);
             std::memcpy(m3[i].m, inputs().mat3[i], sizeof m3[i]);
@@ -166,6 +171,100 @@ void invert3(benchmark::State& state)
     benchmark::ClobberMemory();
 }
 
+// The copy the caller makes just before: its stores must reach the
+// inversion's loads (a load that spans two stores waits for both to retire).
+void invert3Copy(benchmark::State& state)
+{
+    const OurData& d = data();
+    unsigned i = 0;
+    for (auto _ : state) {
+        Mat3 m = d.m3[i & kMask];
+        benchmark::DoNotOptimize(m.invert());
+        benchmark::DoNotOptimize(m);
+        ++i;
+    }
+}
+
+// Vector arithmetic: a sum, a scalar product and a difference of Vec4s;
+// the dot product and normalisation of Vec3s.
+void vectorArithmetic(benchmark::State& state)
+{
+    const OurData& d = data();
+    unsigned i = 0;
+    for (auto _ : state) {
+        const float k = inputs().t[i & kMask];
+        Vec4 r = (d.v[i & kMask] + d.v[(i + 1) & kMask]) * k - d.v[(i + 2) & kMask];
+        benchmark::DoNotOptimize(r);
+        ++i;
+    }
+}
+
+void vectorDot(benchmark::State& state)
+{
+    const OurData& d = data();
+    unsigned i = 0;
+    for (auto _ : state) {
+        float r = dot(d.v3[i & kMask], d.v3[(i + 1) & kMask]);
+        benchmark::DoNotOptimize(r);
+        ++i;
+    }
+}
+
+void vectorNormalize(benchmark::State& state)
+{
+    const OurData& d = data();
+    unsigned i = 0;
+    for (auto _ : state) {
+        Vec3 r = normalize(d.v3[i & kMask]);
+        benchmark::DoNotOptimize(r);
+        ++i;
+    }
+}
+
+void quatProduct(benchmark::State& state)
+{
+    const OurData& d = data();
+    unsigned i = 0;
+    for (auto _ : state) {
+        Quat r = d.q[i & kMask] * d.q[(i + 1) & kMask];
+        benchmark::DoNotOptimize(r);
+        ++i;
+    }
+}
+
+void quatSlerp(benchmark::State& state)
+{
+    const OurData& d = data();
+    unsigned i = 0;
+    for (auto _ : state) {
+        Quat r = slerp(d.q[i & kMask], d.q[(i + 1) & kMask], inputs().t[i & kMask]);
+        benchmark::DoNotOptimize(r);
+        ++i;
+    }
+}
+
+void quatToMat4(benchmark::State& state)
+{
+    const OurData& d = data();
+    unsigned i = 0;
+    for (auto _ : state) {
+        Mat4 r = d.q[i & kMask].toMat4();
+        benchmark::DoNotOptimize(r);
+        ++i;
+    }
+}
+
+void quatRotate(benchmark::State& state)
+{
+    const OurData& d = data();
+    unsigned i = 0;
+    for (auto _ : state) {
+        Vec3 r = d.q[i & kMask] * d.v3[(i + 1) & kMask];
+        benchmark::DoNotOptimize(r);
+        ++i;
+    }
+}
+
 void perspective(benchmark::State& state)
 {
     unsigned i = 0;
@@ -244,6 +343,14 @@ void registerOurBenchmarks()
     benchmark::RegisterBenchmark("Mat4Transform_x256/ours", transformBatch);
     benchmark::RegisterBenchmark("Mat4Invert/ours", invert4);
     benchmark::RegisterBenchmark("Mat3Invert/ours", invert3);
+    benchmark::RegisterBenchmark("Mat3InvertCopy/ours", invert3Copy);
+    benchmark::RegisterBenchmark("VecArithmetic/ours", vectorArithmetic);
+    benchmark::RegisterBenchmark("Vec3Dot/ours", vectorDot);
+    benchmark::RegisterBenchmark("Vec3Normalize/ours", vectorNormalize);
+    benchmark::RegisterBenchmark("QuatProduct/ours", quatProduct);
+    benchmark::RegisterBenchmark("QuatSlerp/ours", quatSlerp);
+    benchmark::RegisterBenchmark("QuatToMat4/ours", quatToMat4);
+    benchmark::RegisterBenchmark("QuatRotateVec3/ours", quatRotate);
     benchmark::RegisterBenchmark("Mat4Perspective/ours", perspective);
     benchmark::RegisterBenchmark("Mat4LookAt/ours", lookAt);
     benchmark::RegisterBenchmark("EigenDouble_random/ours", eigenDouble, Spectrum::random);
@@ -319,7 +426,7 @@ private:
 struct Target {
     const char* operation;
     const char* peer;
-    double ratio;
+    double ratio; // 0: the ratio is shown, with no target
 };
 
 #if defined(MATH_BENCH_NATIVE)
@@ -339,7 +446,15 @@ void printRatios(const RatioReporter& reporter)
         {"Mat4TimesVec4_x16", "glm", kNative ? 1.2 : 1.6},
         {"Mat4Transform_x256", "glm", kNative ? 0.8 : 1.0},
         {"Mat4Invert", "glm", 1.5},
-        {"Mat3Invert", "glm", 1.15},
+        {"Mat3Invert", "glm", 1.10},
+        {"Mat3InvertCopy", "glm", 1.10},
+        {"VecArithmetic", "glm", 0},
+        {"Vec3Dot", "glm", 0},
+        {"Vec3Normalize", "glm", 0},
+        {"QuatProduct", "glm", 0},
+        {"QuatSlerp", "glm", 0},
+        {"QuatToMat4", "glm", 1.0},
+        {"QuatRotateVec3", "glm", 0},
         {"Mat4Perspective", "glm", 1.0},
         {"Mat4LookAt", "glm", 1.0},
         {"EigenDouble_random", "Eigen", 1.0},
@@ -369,6 +484,10 @@ void printRatios(const RatioReporter& reporter)
             std::printf("%8.2f %6.2f | ", inlined, ours / inlined);
         } else {
             std::printf("%8s %6s | ", "-", "-");
+        }
+        if (t.ratio <= 0) {
+            std::printf("(no target)\n");
+            continue;
         }
         std::printf("<= %.2f against %s%s\n", t.ratio, inlineFaster ? "glm_inline" : t.peer,
             ours / reference <= t.ratio ? "" : "  over target");

@@ -3,6 +3,7 @@
 #include "MathInternal.h"
 
 #include <cmath>
+#include <limits>
 
 namespace verglas {
 
@@ -23,11 +24,43 @@ constexpr double kEps = 0x1p-52;
 using Matrix = double[kN][kN];
 using Vector = double[kN];
 
-// sqrt(a*a + b*b) without rescaling: the inputs come from single-precision
-// data or from values of that order, far from overflow.
+// sqrt(a*a + b*b) over the rescaled operands, for hypot2 below.
+double scaledHypot(double a, double b)
+{
+    const double aa = std::fabs(a);
+    const double ab = std::fabs(b);
+    if (std::isinf(aa) || std::isinf(ab)) {
+        return std::numeric_limits<double>::infinity();
+    }
+    const double largest = std::fmax(aa, ab);
+    if (!(largest > 0.0)) {
+        return largest; // both zero, or a NaN
+    }
+    // A power of two brings the larger operand near 1: exact, and then
+    // neither square can overflow nor lose the bits that matter.
+    const int exponent = std::ilogb(largest);
+    const double x = std::scalbn(aa, -exponent);
+    const double y = std::scalbn(ab, -exponent);
+    return std::scalbn(std::sqrt(x * x + y * y), exponent);
+}
+
+// sqrt(a*a + b*b). The plain formula is used whenever its sum of squares
+// is finite and at least 2^-968: then neither square has overflowed, and a
+// square that fell below the normal range is smaller than 2^-54 of the sum,
+// where its lost bits cannot matter. Every matrix of moderate elements
+// (those from single-precision data, for one) takes only that path. Mixed
+// magnitudes (an element of 1e-170 beside one of 1, whose shifted QL ratio
+// is 5e169) overflow or underflow it, and the operands are rescaled instead.
 inline double hypot2(double a, double b)
 {
-    return std::sqrt(a * a + b * b);
+    const double sum = a * a + b * b;
+    if (sum >= 0x1p-968 && sum <= std::numeric_limits<double>::max()) {
+        return std::sqrt(sum);
+    }
+    if (sum == 0.0 && a == 0.0 && b == 0.0) {
+        return 0.0;
+    }
+    return scaledHypot(a, b);
 }
 
 // ---------------------------------------------------------------------------
@@ -222,8 +255,18 @@ inline void iterate(Matrix& v, Vector& d, Vector& e, double& f, double tst1)
         if (p < 0) {
             r = -r;
         }
-        d[L] = e[L] / (p + r);
-        d[L + 1] = e[L] * (p + r);
+        if (std::isinf(p + r) && std::isfinite(d[L + 1] - g) && std::isfinite(e[L])) {
+            // The ratio overflowed (a sub-diagonal element tiny beside the
+            // difference of the diagonal ones): then p + r is 2p to far
+            // beyond double precision, and e / (p + r) = e*e / (2*e*p) and
+            // e * (p + r) = 2*e*p are formed without p.
+            const double difference = d[L + 1] - g;
+            d[L] = (e[L] / difference) * e[L];
+            d[L + 1] = difference;
+        } else {
+            d[L] = e[L] / (p + r);
+            d[L + 1] = e[L] * (p + r);
+        }
         const double dl1 = d[L + 1];
         double h = g - d[L];
 #pragma GCC unroll 3

@@ -2,8 +2,8 @@
 
 #include "MathInternal.h"
 
-#include <emmintrin.h>
-#if defined(__AVX__)
+#include <cmath>
+#if defined(__AVX512F__)
 #include <immintrin.h>
 #endif
 
@@ -121,6 +121,8 @@ float Mat4::det() const
     return ((((t0 - t1) + t2) + t3) - t4) + t5;
 }
 
+
+#if defined(VERGLAS_MATH_SSE2)
 
 namespace {
 
@@ -283,12 +285,157 @@ bool Mat4::invert()
     h0 = _mm_sub_ps(h0, _mm_mul_ps(h2, broadcast<2>(r0.l)));
     h0 = _mm_mul_ps(_mm_sub_ps(h0, _mm_mul_ps(h1, broadcast<1>(r0.l))), broadcast<0>(s));
 
+    // A matrix with an infinite or NaN element has no inverse, and neither
+    // does one whose inverse is not finite (a pivot whose reciprocal
+    // overflows): both are refused. x - x is +0 for every finite x and NaN
+    // for an infinity or a NaN, and the bitwise or of such values is a NaN
+    // exactly when one of them is. (The elements are read again from m,
+    // still unchanged: keeping them in registers all along costs spills, so
+    // the compiler is kept from reusing the first loads.)
+    const auto finiteProbe = [](__m128 x) { return _mm_sub_ps(x, x); };
+    asm volatile("" ::: "memory");
+    const __m128 i0 = _mm_loadu_ps(m);
+    const __m128 i1 = _mm_loadu_ps(m + 4);
+    const __m128 i2 = _mm_loadu_ps(m + 8);
+    const __m128 i3 = _mm_loadu_ps(m + 12);
+    const __m128 probe = _mm_or_ps(
+        _mm_or_ps(_mm_or_ps(finiteProbe(i0), finiteProbe(i1)), _mm_or_ps(finiteProbe(i2), finiteProbe(i3))),
+        _mm_or_ps(_mm_or_ps(finiteProbe(h0), finiteProbe(h1)), _mm_or_ps(finiteProbe(h2), finiteProbe(h3))));
+    if (_mm_movemask_ps(_mm_cmpunord_ps(probe, probe)) != 0) {
+        return false;
+    }
+
     _mm_storeu_ps(m + 0, h0);
     _mm_storeu_ps(m + 4, h1);
     _mm_storeu_ps(m + 8, h2);
     _mm_storeu_ps(m + 12, h3);
     return true;
 }
+
+#else
+
+// The same elimination written for any target, operation for operation what
+// the SSE2 form computes in each lane (the tests' digests hold the two to
+// the same bits): the same exchanges decided on the same magnitudes, the
+// same products and differences, the same reciprocals.
+
+namespace {
+
+struct Row {
+    float e[8]; // [matrix half | identity half]
+};
+
+inline void exchange(Row*& a, Row*& b, bool swap)
+{
+    if (swap) {
+        Row* t = a;
+        a = b;
+        b = t;
+    }
+}
+
+// maxps(a, b): a > b ? a : b, so b when either is NaN.
+inline float maxLane(float a, float b)
+{
+    return a > b ? a : b;
+}
+
+// The compare-exchanges from the bottom row up to row `first` on position
+// k, each decided on the magnitudes before any row moves (see the SSE2
+// form above for why that is the sequential choice).
+inline void pivotFrom(Row** r, int first, int k)
+{
+    bool swap[3] = {false, false, false};
+    float w = std::fabs(r[3]->e[k]);
+    for (int i = 2; i >= first; --i) {
+        const float below = std::fabs(r[i]->e[k]);
+        swap[i - first] = w > below;
+        w = maxLane(w, below);
+    }
+    for (int i = 2; i >= first; --i) {
+        exchange(r[i + 1], r[i], swap[i - first]);
+    }
+}
+
+// row -= multiplier * pivot on both halves, the identity half's products
+// replaced by +0 where the pivot row holds a zero (when `masked`).
+inline void eliminate(Row& row, float multiplier, const Row& pivot, bool masked)
+{
+    for (int j = 0; j < 4; ++j) {
+        row.e[j] = row.e[j] - multiplier * pivot.e[j];
+    }
+    for (int j = 4; j < 8; ++j) {
+        const float p = multiplier * pivot.e[j];
+        row.e[j] = row.e[j] - (masked && !(pivot.e[j] != 0.0f) ? 0.0f : p);
+    }
+}
+
+} // namespace
+
+bool Mat4::invert()
+{
+    Row rows[4];
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            rows[i].e[j] = m[4 * i + j];
+            rows[i].e[4 + j] = i == j ? 1.0f : 0.0f;
+        }
+    }
+    Row* r[4] = {&rows[0], &rows[1], &rows[2], &rows[3]};
+    for (int k = 0; k < 3; ++k) {
+        pivotFrom(r, k, k);
+        if (r[k]->e[k] == 0.0f) {
+            return false;
+        }
+        float q[3];
+        for (int i = k + 1; i < 4; ++i) {
+            q[i - k - 1] = r[i]->e[k] / r[k]->e[k];
+        }
+        for (int i = k + 1; i < 4; ++i) {
+            eliminate(*r[i], q[i - k - 1], *r[k], k < 2);
+        }
+    }
+    if (r[3]->e[3] == 0.0f) {
+        return false;
+    }
+
+    const float s0 = 1.0f / r[0]->e[0];
+    const float s1 = 1.0f / r[1]->e[1];
+    const float s2 = 1.0f / r[2]->e[2];
+    const float s3 = 1.0f / r[3]->e[3];
+    float h[4][4];
+    for (int j = 0; j < 4; ++j) {
+        const float* e0 = r[0]->e;
+        const float* e1 = r[1]->e;
+        const float* e2 = r[2]->e;
+        const float* e3 = r[3]->e;
+        h[3][j] = e3[4 + j] * s3;
+        h[2][j] = (e2[4 + j] - h[3][j] * e2[3]) * s2;
+        h[1][j] = ((e1[4 + j] - h[3][j] * e1[3]) - h[2][j] * e1[2]) * s1;
+        h[0][j] = (((e0[4 + j] - h[3][j] * e0[3]) - h[2][j] * e0[2]) - h[1][j] * e0[1]) * s0;
+    }
+    // A non-finite element or inverse is refused, as in the SSE2 form.
+    for (int i = 0; i < 16; ++i) {
+        if (!std::isfinite(m[i])) {
+            return false;
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            if (!std::isfinite(h[i][j])) {
+                return false;
+            }
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            m[4 * i + j] = h[i][j];
+        }
+    }
+    return true;
+}
+
+#endif
 
 // --- Many vectors through one matrix ------------------------------------------
 //
@@ -297,8 +444,11 @@ bool Mat4::invert()
 // vector costs four broadcasts, four multiplies and three adds, with no
 // transpose of its products. Products and sums are the same IEEE operations
 // on the same operands as the per-vector product (multiplication and addition
-// commute bit for bit), so the bits are the same. The library is built
+// commute bit for bit), so the bits are the same. A build for AVX-512 does
+// four vectors per instruction, AVX two, SSE2 one. The library is built
 // without contraction or fast-math, so nothing fuses or reorders them.
+
+#if defined(VERGLAS_MATH_SSE2)
 
 namespace {
 
@@ -331,14 +481,40 @@ inline __m128 timesColumns(const Columns& c, __m128 v)
 
 } // namespace
 
+#if defined(__AVX512F__) && defined(__GNUC__) && !defined(__clang__)
+// g++ 12's own AVX-512 intrinsics leave their unused merge operand
+// uninitialised on purpose, and its warnings then report their inlined
+// copies here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 void transform(const Mat4& m, const Vec4* in, Vec4* out, size_t n)
 {
     const Columns c = columnsOf(m);
     const auto* src = reinterpret_cast<const float*>(in);
     auto* dst = reinterpret_cast<float*>(out);
     size_t k = 0;
+#if defined(__AVX512F__)
+    // Four vectors per instruction, one in each 128-bit quarter: the in-lane
+    // permutes broadcast each vector's components within its quarter, and
+    // the columns are repeated in every quarter.
+    const __m512 w0 = _mm512_broadcast_f32x4(c.c0);
+    const __m512 w1 = _mm512_broadcast_f32x4(c.c1);
+    const __m512 w2 = _mm512_broadcast_f32x4(c.c2);
+    const __m512 w3 = _mm512_broadcast_f32x4(c.c3);
+    for (; k + 4 <= n; k += 4) {
+        const __m512 v = _mm512_loadu_ps(src + 4 * k);
+        __m512 s = _mm512_add_ps(_mm512_mul_ps(w0, _mm512_permute_ps(v, 0x00)),
+            _mm512_mul_ps(w1, _mm512_permute_ps(v, 0x55)));
+        s = _mm512_add_ps(s, _mm512_mul_ps(w2, _mm512_permute_ps(v, 0xAA)));
+        s = _mm512_add_ps(s, _mm512_mul_ps(w3, _mm512_permute_ps(v, 0xFF)));
+        _mm512_storeu_ps(dst + 4 * k, s);
+    }
+#endif
 #if defined(__AVX__)
-    // Two vectors per instruction, one in each 128-bit half.
+    // Two vectors per instruction, one in each 128-bit half (all of them
+    // without AVX-512, the last two or three with it).
     const __m256 c0 = _mm256_set_m128(c.c0, c.c0);
     const __m256 c1 = _mm256_set_m128(c.c1, c.c1);
     const __m256 c2 = _mm256_set_m128(c.c2, c.c2);
@@ -356,6 +532,9 @@ void transform(const Mat4& m, const Vec4* in, Vec4* out, size_t n)
         _mm_storeu_ps(dst + 4 * k, timesColumns(c, _mm_loadu_ps(src + 4 * k)));
     }
 }
+#if defined(__AVX512F__) && defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 void transform(const Mat4& m, const Vec3* in, Vec3* out, size_t n)
 {
@@ -371,5 +550,28 @@ void transform(const Mat4& m, const Vec3* in, Vec3* out, size_t n)
         _mm_store_ss(&out[k].z, _mm_movehl_ps(s, s));
     }
 }
+
+#else
+
+// Row i of each result formed as in operator*: the same products, the same
+// three additions in the same order.
+
+void transform(const Mat4& m, const Vec4* in, Vec4* out, size_t n)
+{
+    for (size_t k = 0; k < n; ++k) {
+        const Vec4 v = in[k];
+        out[k] = m * v;
+    }
+}
+
+void transform(const Mat4& m, const Vec3* in, Vec3* out, size_t n)
+{
+    for (size_t k = 0; k < n; ++k) {
+        const Vec3 v = in[k];
+        out[k] = m * v;
+    }
+}
+
+#endif
 
 } // namespace verglas

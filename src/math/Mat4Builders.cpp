@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include <emmintrin.h>
-
 namespace verglas {
 
 Mat4 Mat4::translate(const Vec3& t)
@@ -177,6 +175,8 @@ Mat4 Mat4::frustum(float left, float right, float bottom, float top, float near,
 }
 
 
+#if defined(VERGLAS_MATH_SSE2)
+
 namespace {
 
 // (a.y, a.z, a.x, -) and (a.z, a.x, a.y, -)
@@ -265,6 +265,39 @@ Mat4 Mat4::lookAt(const Vec3& eye, const Vec3& center, const Vec3& up)
     return v;
 }
 
+
+#else
+
+// The same steps on plain floats and doubles, one component at a time:
+// every value is the one the SSE2 form holds in the corresponding lane.
+Mat4 Mat4::lookAt(const Vec3& eye, const Vec3& center, const Vec3& up)
+{
+    const Vec3 d(eye.x - center.x, eye.y - center.y, eye.z - center.z);
+    const float sum = (d.x * d.x + d.y * d.y) + d.z * d.z;
+    const float length = static_cast<float>(std::sqrt(static_cast<double>(sum)));
+    const Vec3 z(d.x / length, d.y / length, d.z / length);
+
+    const double dx = static_cast<double>(d.x);
+    const double dy = static_cast<double>(d.y);
+    const double dz = static_cast<double>(d.z);
+    const double ux = static_cast<double>(up.x);
+    const double uy = static_cast<double>(up.y);
+    const double uz = static_cast<double>(up.z);
+    const double sx = uy * dz - uz * dy;
+    const double sy = uz * dx - ux * dz;
+    const double sz = ux * dy - uy * dx;
+    const double sideLength = std::sqrt((sx * sx + sy * sy) + sz * sz);
+    const Vec3 x(static_cast<float>(sx / sideLength), static_cast<float>(sy / sideLength),
+        static_cast<float>(sz / sideLength));
+    const Vec3 y(z.y * x.z - z.z * x.y, z.z * x.x - z.x * x.z, z.x * x.y - z.y * x.x);
+
+    const float tx = -((x.x * eye.x + x.y * eye.y) + x.z * eye.z);
+    const float ty = -((y.x * eye.x + y.y * eye.y) + y.z * eye.z);
+    const float tz = -((z.x * eye.x + z.y * eye.y) + z.z * eye.z);
+    return Mat4(x.x, x.y, x.z, tx, y.x, y.y, y.z, ty, z.x, z.y, z.z, tz, 0, 0, 0, 1);
+}
+
+#endif
 
 Vec3 yawPitchRoll(const Mat4& m)
 {

@@ -5,10 +5,9 @@
 // arithmetic its results are fixed to.
 
 #include <verglas/math/Vec.h>
+#include <verglas/math/detail/Mat4Kernels.h>
 
 #include <cfloat>
-
-#include <emmintrin.h>
 
 namespace verglas {
 
@@ -16,17 +15,19 @@ namespace verglas {
 #error "verglas::math must not be compiled with -ffast-math: its results are fixed to the bit"
 #endif
 #if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
-#error "verglas::math needs float arithmetic evaluated in float (SSE2), not in x87 extended precision"
+#error "verglas::math needs float arithmetic evaluated in float (SSE2 on x86), not in x87 extended precision"
 #endif
 
 namespace detail {
 
+#if defined(VERGLAS_MATH_SSE2)
 // (v.x, v.y, v.z, 0) without reading past the twelve bytes of v.
 inline __m128 load3(const Vec3& v)
 {
     const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v.x));
     return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
 }
+#endif
 
 // toRadians (Vec.h) in a form the builders can inline.
 inline float radians(float deg)

@@ -6,86 +6,64 @@
 
 namespace verglas {
 
-float Vec3::length() const
+namespace {
+
+// The component arrays of the three types (contiguous floats, x first).
+template <typename V, typename F>
+inline V zip(const V& a, const V& b, F f)
 {
-    const float sumOfSquares = (x * x + y * y) + z * z;
-    return floatSqrt(sumOfSquares);
+    V r;
+    for (int i = 0; i < detail::kVecSize<V>; ++i) {
+        detail::component(r, i) = f(detail::component(a, i), detail::component(b, i));
+    }
+    return r;
 }
 
-Vec3 operator-(const Vec3& a, const Vec3& b)
+template <typename V>
+inline bool equal(const V& a, const V& b)
 {
-    return Vec3(a.x - b.x, a.y - b.y, a.z - b.z);
+    for (int i = 0; i < detail::kVecSize<V>; ++i) {
+        if (!(detail::component(a, i) == detail::component(b, i))) {
+            return false;
+        }
+    }
+    return true;
 }
 
-Vec3 operator+(const Vec3& a, const Vec3& b)
+inline float minOf(float a, float b)
 {
-    return Vec3(a.x + b.x, a.y + b.y, a.z + b.z);
+    return b < a ? b : a;
 }
 
-Vec3 operator-(const Vec3& v)
+inline float maxOf(float a, float b)
 {
-    return Vec3(-v.x, -v.y, -v.z);
+    return a < b ? b : a;
 }
 
-Vec3 operator*(const Vec3& v, float k)
-{
-    return Vec3(v.x * k, v.y * k, v.z * k);
-}
+} // namespace
 
-Vec3 operator*(float k, const Vec3& v)
-{
-    return v * k;
-}
+// The operations that stay out of line (Vec.h says why), the same templates
+// for all three types.
+#define VERGLAS_VECTOR_OPERATIONS(V)                                                              \
+    V min(const V& a, const V& b) { return zip(a, b, minOf); }                                    \
+    V max(const V& a, const V& b) { return zip(a, b, maxOf); }                                    \
+    V clamp(const V& v, const V& lo, const V& hi) { return min(max(v, lo), hi); }                 \
+    V clamp(const V& v, float lo, float hi)                                                       \
+    {                                                                                             \
+        V r;                                                                                      \
+        for (int i = 0; i < detail::kVecSize<V>; ++i) {                                           \
+            detail::component(r, i) = minOf(maxOf(detail::component(v, i), lo), hi);              \
+        }                                                                                         \
+        return r;                                                                                 \
+    }                                                                                             \
+    bool operator==(const V& a, const V& b) { return equal(a, b); }                               \
+    bool operator!=(const V& a, const V& b) { return !equal(a, b); }
 
-Vec3 operator/(const Vec3& v, float k)
-{
-    return Vec3(v.x / k, v.y / k, v.z / k);
-}
+VERGLAS_VECTOR_OPERATIONS(Vec2)
+VERGLAS_VECTOR_OPERATIONS(Vec3)
+VERGLAS_VECTOR_OPERATIONS(Vec4)
 
-float dot(const Vec3& a, const Vec3& b)
-{
-    return (a.x * b.x + a.y * b.y) + a.z * b.z;
-}
-
-Vec3 cross(const Vec3& a, const Vec3& b)
-{
-    return Vec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-
-Vec3 normalize(const Vec3& v)
-{
-    return v / v.length();
-}
-
-bool operator==(const Vec2& a, const Vec2& b)
-{
-    return a.x == b.x && a.y == b.y;
-}
-
-bool operator!=(const Vec2& a, const Vec2& b)
-{
-    return !(a == b);
-}
-
-bool operator==(const Vec3& a, const Vec3& b)
-{
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
-
-bool operator!=(const Vec3& a, const Vec3& b)
-{
-    return !(a == b);
-}
-
-bool operator==(const Vec4& a, const Vec4& b)
-{
-    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
-}
-
-bool operator!=(const Vec4& a, const Vec4& b)
-{
-    return !(a == b);
-}
+#undef VERGLAS_VECTOR_OPERATIONS
 
 float toRadians(float deg)
 {

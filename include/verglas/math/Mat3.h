@@ -51,7 +51,9 @@ struct Mat3 {
     // precision on finite elements (diag(1e13): the determinant; diag(1e20,
     // 1e20, 1e-20): a cofactor), the inverse is computed in double precision
     // and rounded instead, with the same refusal on that determinant; so a
-    // matrix whose inverse is representable gets it.
+    // matrix whose inverse is representable gets it. A matrix with an
+    // infinite or NaN element, or whose inverse is not representable, is
+    // refused.
     bool invert();
 
     Mat3& transpose();

@@ -101,8 +101,11 @@ struct Mat4 {
 
     // Gauss-Jordan elimination on [M | I] with partial pivoting by exchange
     // of row references and exact zero tests only: there is no tolerance,
-    // so tiny non-zero pivots give huge or infinite elements. Returns false,
-    // with the matrix unchanged, when a pivot is exactly zero.
+    // so tiny non-zero pivots give huge elements. Returns false, with the
+    // matrix unchanged, when a pivot is exactly zero, when an element is
+    // infinite or NaN, or when the inverse would hold an infinity or a NaN
+    // (a pivot whose reciprocal overflows, such as a denormal on the
+    // diagonal).
     bool invert();
 
     // Builders. Elements not named are 0, with 1 on the diagonal of the

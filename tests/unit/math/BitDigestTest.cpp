@@ -15,6 +15,8 @@
 
 #include "MathTestSupport.h"
 
+#include <verglas/math/Quat.h>
+
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -30,8 +32,10 @@ using namespace mathtest;
 class Digest : public BitDigest {
 public:
     using BitDigest::add;
+    void add(const Vec2& v) { addFloats(v, 2); }
     void add(const Vec3& v) { addFloats(v, 3); }
     void add(const Vec4& v) { addFloats(v, 4); }
+    void add(const Quat& q) { addFloats(q, 4); }
     void add(const Mat3& m) { addFloats(m, 9); }
     void add(const Mat4& m) { addFloats(m, 16); }
 };
@@ -83,6 +87,13 @@ public:
         v.z = value();
         return v;
     }
+    Vec2 vec2()
+    {
+        Vec2 v;
+        v.x = value();
+        v.y = value();
+        return v;
+    }
     Vec4 vec4()
     {
         Vec4 v;
@@ -91,6 +102,15 @@ public:
         v.z = value();
         v.w = value();
         return v;
+    }
+    Quat quat()
+    {
+        Quat q;
+        q.x = value();
+        q.y = value();
+        q.z = value();
+        q.w = value();
+        return q;
     }
     Mat4 mat4()
     {
@@ -138,6 +158,63 @@ uint64_t vectorOperations()
         d.add(toRadians(in.rng.uniform(-720, 720)));
         d.add(floatAbs(k));
         d.add(floatSqrt(k));
+    }
+    return d.value();
+}
+
+// The operations of all three vector types that vectorOperations (recorded
+// before they existed) leaves out.
+template <typename V>
+void addVectorArithmetic(Digest& d, const V& a, const V& b, const V& c, float k)
+{
+    d.add(a + b);
+    d.add(a - b);
+    d.add(-a);
+    d.add(a * k);
+    d.add(k * a);
+    d.add(a * b);
+    d.add(a / k);
+    d.add(a / b);
+    V e = a;
+    d.add(e += b);
+    d.add(e -= c);
+    d.add(e *= k);
+    d.add(e *= b);
+    d.add(e /= k);
+    d.add(e /= c);
+    d.add(dot(a, b));
+    d.add(a.length());
+    d.add(normalize(a));
+    d.add(distance(a, b));
+    d.add(lerp(a, b, k));
+    d.add(lerp(a, b, 0.25f));
+    d.add(min(a, b));
+    d.add(max(a, b));
+    d.add(clamp(a, b, c));
+    d.add(clamp(a, -1.0f, k));
+    d.add(a == b);
+}
+
+uint64_t vectorArithmetic()
+{
+    Inputs in(111);
+    Digest d;
+    for (int i = 0; i < kRounds; ++i) {
+        const float k = in.value();
+        const Vec2 a2 = in.vec2();
+        const Vec2 b2 = in.vec2();
+        const Vec2 c2 = in.vec2();
+        addVectorArithmetic(d, a2, b2, c2, k);
+        const Vec3 a3 = in.vec3();
+        const Vec3 b3 = in.vec3();
+        const Vec3 c3 = in.vec3();
+        addVectorArithmetic(d, a3, b3, c3, k);
+        const Vec4 a4 = in.vec4();
+        const Vec4 b4 = in.vec4();
+        const Vec4 c4 = in.vec4();
+        addVectorArithmetic(d, a4, b4, c4, k);
+        d.add(Vec4(Vec3(a2, k), k));
+        d.add(Vec2(Vec3(a4)));
     }
     return d.value();
 }
@@ -352,6 +429,55 @@ uint64_t buildersWithLibm()
     return d.value();
 }
 
+// Every quaternion operation; the constructions from angles, slerp and the
+// angles back use the C library's sine, cosine and arc tangent.
+uint64_t quaternionsWithLibm()
+{
+    Inputs in(1010);
+    Digest d;
+    for (int i = 0; i < kRounds; ++i) {
+        Vec3 axis;
+        axis.x = in.rng.uniform(-1, 1);
+        axis.y = in.rng.uniform(-1, 1);
+        axis.z = in.rng.uniform(-1, 1);
+        const float angle = in.angle();
+        const Quat a = Quat::fromAxisAngle(normalize(axis), angle);
+        const float yaw = in.angle(), pitch = in.angle(), roll = in.angle();
+        const Quat b = Quat::fromYawPitchRoll(yaw, pitch, roll);
+        const Quat any = in.quat();
+        const Vec3 v = in.vec3();
+        const float t = in.rng.uniform(-0.5f, 1.5f);
+        d.add(a);
+        d.add(b);
+        const Vec3 anyAxis = in.vec3();
+        const float anyAngle = in.value();
+        d.add(Quat::fromAxisAngle(anyAxis, anyAngle));
+        d.add(a.toMat3());
+        d.add(any.toMat4());
+        d.add(Quat::fromMatrix(b.toMat3()));
+        d.add(Quat::fromMatrix(Mat4::rotateYawPitchRoll(yaw, pitch, roll)));
+        d.add(Quat::fromMatrix(in.mat3()));
+        d.add(a * b);
+        d.add(any * a);
+        Quat c = b;
+        d.add(c *= a);
+        d.add(a * v);
+        d.add(any * v);
+        d.add(-any);
+        d.add(dot(a, any));
+        d.add(conjugate(any));
+        d.add(inverse(any));
+        d.add(normalize(any));
+        d.add(nlerp(a, b, t));
+        d.add(slerp(a, b, t));
+        d.add(slerp(a, any, t));
+        d.add(slerp(a, Quat::fromAxisAngle(normalize(axis), angle + 0.01f), t));
+        d.add(yawPitchRoll(b));
+        d.add(a == b);
+    }
+    return d.value();
+}
+
 uint64_t eigenDouble()
 {
     Random rng(808);
@@ -412,18 +538,28 @@ TEST_P(BitDigest, MatchesThePlainBuild)
 
 const DigestCase kDigestCases[] = {
     {"vector_operations", vectorOperations, 0x4d636f69b6740184ull},
+    {"vector_arithmetic", vectorArithmetic, 0x00554b53392127f2ull},
     {"mat4_products", mat4Products, 0x73c370c5de0e44ddull},
     {"mat4_transforms", mat4Transforms, 0x01dcc28d2ef8efc0ull},
     {"mat4_arithmetic", mat4Arithmetic, 0xd3e440b8cf211b56ull},
-    {"mat4_inversion", mat4Inversion, 0xd3660b3d6629ac6full},
+    // Changed when the inversions began to refuse non-finite elements and
+    // non-finite inverses (both once answered true): only those rounds
+    // changed, the answer false and the matrix left as it was; every finite
+    // inverse kept its bits.
+    {"mat4_inversion", mat4Inversion, 0x9da397a199e75a78ull},
     // Changed with the double-precision route of Mat3::invert: only the
     // rounds whose single-precision steps overflow on finite elements (290 of
-    // them) invert differently; every other inversion kept its bits.
-    {"mat3_operations", mat3Operations, 0xa33996f2988485dcull},
+    // them) invert differently; every other inversion kept its bits. Changed
+    // again with the refusal of non-finite elements and inverses (Mat3 and,
+    // through normalMatrix, Mat4).
+    {"mat3_operations", mat3Operations, 0x1815cca1bf544da6ull},
     // Changed with lookAt's normalised side vector: the random up vectors
-    // are not perpendicular to the view direction.
-    {"builders", builders, 0xc47124f26180b613ull},
+    // are not perpendicular to the view direction. Changed again where
+    // unproject's product has non-finite elements or inverse, now used
+    // uninverted.
+    {"builders", builders, 0xb3681ac6e5975320ull},
     {"builders_with_libm", buildersWithLibm, 0xf8c12e0597814108ull},
+    {"quaternions_with_libm", quaternionsWithLibm, 0x4dbbadbb3ddb977cull},
     {"eigen_double", eigenDouble, 0xf93b56eaba348304ull},
     {"eigen_float", eigenFloat, 0x77c5cfe1909b443full},
 };

@@ -273,6 +273,81 @@ const SpectrumCase kSpectrumCases[] = {
 INSTANTIATE_TEST_SUITE_P(Eigen, RandomSymmetric, ::testing::ValuesIn(kSpectrumCases),
     caseName<SpectrumCase>);
 
+// Mixed magnitudes: elements tiny beside others once overflowed the QL
+// iteration's sqrt(p*p + 1) (p, the shift ratio, was 5e169 for the first
+// case) and gave NaN. Every finite symmetric matrix whose eigenvalues are
+// representable decomposes into finite, orthonormal vectors that solve the
+// eigen equation to double precision relative to the largest element.
+struct MixedCase {
+    const char* name;
+    double a[3][3];
+};
+
+class MixedMagnitudes : public ::testing::TestWithParam<MixedCase> {};
+
+TEST_P(MixedMagnitudes, GiveFiniteOrthonormalResults)
+{
+    const MixedCase& c = GetParam();
+    const Decomposition r = decompose(c.a);
+    const Quality q = measure(
+        c.a, [&](int i, int k) { return r.v[i][k]; }, [&](int k) { return r.d[k]; });
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(std::isfinite(r.d[k])) << k;
+    }
+    EXPECT_LE(q.residual, 1e-15);
+    EXPECT_LE(q.orthonormality, 1e-15);
+    EXPECT_TRUE(q.ascending);
+}
+
+// The residual is measured relative to max(1, largest element), so the
+// cases keep their largest element at 1 or above.
+const MixedCase kMixedCases[] = {
+    {"tiny_coupling_beside_one", {{0, 0, 1e-170}, {0, 0, 0}, {1e-170, 0, 1}}},
+    {"tiny_coupling_beside_huge", {{0, 1e-200, 0}, {1e-200, 1e140, 0}, {0, 0, 1}}},
+    {"denormal_coupling", {{1, 0, 4e-320}, {0, 2, 0}, {4e-320, 0, 0}}},
+    {"three_scales", {{0x1.5a11f7fe1fe5p+589, 0x1.77899b1e40cccp-360, -0x1.077f4ab591cdcp+69},
+                         {0x1.77899b1e40cccp-360, 0, 0x1.da565ae500d04p-560},
+                         {-0x1.077f4ab591cdcp+69, 0x1.da565ae500d04p-560, -0x1.a4d0ef0492d6cp-924}}},
+    {"huge_diagonal_tiny_rest",
+        {{0, -0x1.9cdfd686275fcp-238, 0}, {-0x1.9cdfd686275fcp-238, -0x1.9fd750a72f0cp+744, -0x1.87d07e4651e24p+551},
+            {0, -0x1.87d07e4651e24p+551, 0x1.51ef29fdef254p+424}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Eigen, MixedMagnitudes, ::testing::ValuesIn(kMixedCases),
+    caseName<MixedCase>);
+
+TEST(EigenTest, RandomMixedMagnitudesGiveFiniteResults)
+{
+    // Elements of random sign and exponent from denormal to 2^1000, a
+    // quarter of them zero: 7.5% of such matrices once gave NaN.
+    Random rng(44);
+    int zeroes = 0;
+    for (int n = 0; n < 20000; ++n) {
+        double a[3][3];
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j <= i; ++j) {
+                double x = 0;
+                if (rng.below(4) != 0) {
+                    const double mantissa = rng.uniformDouble(-1, 1);
+                    x = std::ldexp(mantissa, rng.below(2074) - 1074);
+                } else {
+                    ++zeroes;
+                }
+                a[i][j] = x;
+                a[j][i] = x;
+            }
+        }
+        const Decomposition r = decompose(a);
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_TRUE(std::isfinite(r.d[k])) << n;
+            for (int i = 0; i < 3; ++i) {
+                ASSERT_TRUE(std::isfinite(r.v[i][k])) << n;
+            }
+        }
+    }
+    EXPECT_GT(zeroes, 0);
+}
+
 // A well-conditioned matrix scaled far from 1 decomposes as well as the
 // unscaled one: the procedure squares elements, so without scaling such
 // matrices lose bits below about 1e-154, give NaN below 1e-162 and overflow

@@ -1,5 +1,6 @@
-// The inline Mat4 products keep their bits whatever floating-point flags
-// the including file is compiled with (see HostileKernels.h).
+// The inline Mat4 products and vector arithmetic keep their bits whatever
+// floating-point flags the including file is compiled with (see
+// HostileKernels.h).
 
 #include "HostileKernels.h"
 #include "MathTestSupport.h"
@@ -18,7 +19,11 @@ using namespace mathtest;
 bool same(const KernelResults& x, const KernelResults& y)
 {
     return identicalBits(x.product, y.product) && identicalBits(x.squared, y.squared) &&
-           identicalBits(x.vector, y.vector) && identicalBits(x.point, y.point);
+           identicalBits(x.vector, y.vector) && identicalBits(x.point, y.point) &&
+           identicalBits(x.scaledSum, y.scaledSum) && identicalBits(x.difference, y.difference) &&
+           identicalBits(x.quotients, y.quotients) && identicalBits(x.lerped, y.lerped) &&
+           identicalBits(x.normalized, y.normalized) && identicalBits(x.crossed, y.crossed) &&
+           sameBits(x.dotted, y.dotted) && sameBits(x.length, y.length);
 }
 
 using Kernels = KernelResults (*)(const Mat4&, const Mat4&, const Vec4&);
@@ -67,11 +72,11 @@ TEST_P(HostileFlags, InlineProductsMatchTheDocumentedOrder)
     }
 }
 
-// Only g++ gets the x87 unit for the baseline file; clang at the baseline
-// instruction set has no fused multiply-add to contract into and leaves
-// these sums in order even under -ffast-math, so there the control may
-// show nothing.
-#if defined(__GNUC__) && !defined(__clang__)
+// Only g++ gets the x87 unit for the baseline file; clang at the x86-64
+// baseline instruction set has no fused multiply-add to contract into and
+// leaves these sums in order even under -ffast-math, so there the control
+// may show nothing. AArch64 always has fused multiply-adds.
+#if (defined(__GNUC__) && !defined(__clang__)) || defined(__aarch64__)
 constexpr bool kBaselineControlDiffers = true;
 #else
 constexpr bool kBaselineControlDiffers = false;

@@ -49,6 +49,17 @@ const InvertCase kInvertCases[] = {
     {"determinant_below_threshold_refused", Mat3(Vec3(0x1.a36e2cp-14f, 1, 1)), false, {}},
     {"negative_determinant_below_threshold_refused", Mat3(Vec3(-0x1.a36e2cp-14f, 1, 1)), false,
         {}},
+    // No inverse holds an infinity or a NaN: these once answered true with
+    // such elements.
+    {"nan_element_refused", Mat3(1, 0, std::numeric_limits<float>::quiet_NaN(), 0, 1, 0, 0, 0, 1),
+        false, {}},
+    {"infinite_element_refused", Mat3(1, 0, 0, std::numeric_limits<float>::infinity(), 1, 0, 0, 0, 1),
+        false, {}},
+    {"infinite_diagonal_refused", Mat3(Vec3(2, -std::numeric_limits<float>::infinity(), 2)), false,
+        {}},
+    // Finite, with a determinant of 1e21, but 1 / 1e-39 is beyond single
+    // precision.
+    {"unrepresentable_inverse_refused", Mat3(Vec3(1e30f, 1e30f, 1e-39f)), false, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Mat3, Mat3Invert, ::testing::ValuesIn(kInvertCases),

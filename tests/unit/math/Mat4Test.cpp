@@ -12,6 +12,7 @@ namespace {
 using namespace mathtest;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 const Mat4 kCounting(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 
@@ -478,6 +479,13 @@ bool referenceInvert(Mat4& matrix)
     }
     for (int i = 0; i < 4; ++i) {
         for (int k = 0; k < 4; ++k) {
+            if (!std::isfinite(matrix.m[4 * i + k]) || !std::isfinite(r[i][4 + k])) {
+                return false;
+            }
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        for (int k = 0; k < 4; ++k) {
             matrix.m[4 * i + k] = r[i][4 + k];
         }
     }
@@ -523,6 +531,17 @@ const InvertCase kInvertCases[] = {
     {"fails_on_column_1", Mat4(1, 2, 0, 0, 2, 4, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1), false, {}},
     {"fails_on_column_2", Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1), false, {}},
     {"fails_on_the_last_pivot", Mat4(Vec4(1, 1, 1, 0)), false, {}},
+    // A non-finite inverse is refused (these once answered true with NaN or
+    // infinite elements).
+    {"denormal_diagonal_is_refused", Mat4(Vec4(0x1p-140f, 1, 1, 1)), false, {}},
+    {"nan_element_is_refused", Mat4(1, 0, 0, kNaN, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1), false, {}},
+    {"nan_pivot_is_refused", Mat4(Vec4(1, kNaN, 1, 1)), false, {}},
+    {"infinite_element_is_refused", Mat4(1, 0, 0, 0, 0, 1, 0, 0, kInf, 0, 1, 0, 0, 0, 0, 1), false,
+        {}},
+    {"infinite_diagonal_is_refused", Mat4(Vec4(1, 1, -kInf, 1)), false, {}},
+    // A denormal pivot whose reciprocal is finite is a pivot like any other.
+    {"denormal_pivot_with_finite_reciprocal", Mat4(Vec4(0x1p-127f, 1, 1, 1)), true,
+        Mat4(Vec4(0x1p127f, 1, 1, 1))},
 };
 
 INSTANTIATE_TEST_SUITE_P(Mat4, Mat4Invert, ::testing::ValuesIn(kInvertCases),

@@ -6,35 +6,32 @@
 // Each element follows the fixed order of Mat4.h: element (r, c) of A * B is
 // ((a(r,0)*b(0,c) + a(r,1)*b(1,c)) + a(r,2)*b(2,c)) + a(r,3)*b(3,c), so row r
 // of the result is a sum of the rows of B scaled by the elements of row r of
-// A, added in that order. That form is what these SIMD paths compute, four
-// (SSE2) or eight (AVX) elements per instruction, element by element the same
-// operations as the plain loops the tests hold them to: every build gives the
-// same bits. There is no scalar path: x86-64 always has SSE2.
+// A, added in that order. There are three forms of that computation, element
+// by element the same IEEE operations on the same operands as the plain
+// loops the tests hold them to, so every build gives the same bits:
+//  - x86-64 (SSE2, which every x86-64 target has): four elements per
+//    instruction, or eight with AVX;
+//  - 64-bit ARM (NEON, part of every AArch64 target): four per instruction;
+//  - any other target with IEEE single precision: plain scalar code. (32-bit
+//    ARM takes this one too: its NEON unit flushes denormals to zero, so it
+//    is not IEEE arithmetic.)
 //
 // These functions are compiled with the flags of the file that includes
 // them, so they protect their own arithmetic: pin() makes each product and
 // each partial sum opaque to the optimiser, so that neither contraction into
 // fused multiply-adds nor reassociation (-ffp-contract=fast, -ffast-math in
-// a caller) can change a rounding. The explicit SSE2 or AVX operations also
-// keep x87 excess precision out. pin() costs no instruction.
+// a caller) can change a rounding; the explicit SSE2 or AVX operations also
+// keep x87 excess precision out.
+//
+// The form is chosen, and pin() defined, in Pin.h.
 
-#if !defined(__SSE2__)
-#error "the maths library needs SSE2, which every x86-64 target has"
-#endif
-#include <emmintrin.h>
-#if defined(__AVX__)
-#include <immintrin.h>
-#endif
+#include <verglas/math/detail/Pin.h>
 
 namespace verglas {
 
 namespace detail {
 
-template <typename V>
-inline void pin(V& v)
-{
-    asm("" : "+x"(v));
-}
+#if defined(VERGLAS_MATH_SSE2)
 
 // Sum of the four scaled rows b0..b3 by the four lanes of aRow, in order.
 inline __m128 combineRows(__m128 aRow, __m128 b0, __m128 b1, __m128 b2, __m128 b3)
@@ -101,6 +98,53 @@ inline __m256 combineRowPairs(__m256 aRows, __m256 b0, __m256 b1, __m256 b2, __m
 }
 #endif
 
+#elif defined(VERGLAS_MATH_NEON)
+
+// Sum of the four scaled rows b0..b3 by the four lanes of aRow, in order.
+inline float32x4_t combineRows(float32x4_t aRow, float32x4_t b0, float32x4_t b1, float32x4_t b2,
+    float32x4_t b3)
+{
+    float32x4_t p0 = vmulq_laneq_f32(b0, aRow, 0);
+    float32x4_t p1 = vmulq_laneq_f32(b1, aRow, 1);
+    float32x4_t p2 = vmulq_laneq_f32(b2, aRow, 2);
+    float32x4_t p3 = vmulq_laneq_f32(b3, aRow, 3);
+    pin(p0);
+    pin(p1);
+    pin(p2);
+    pin(p3);
+    float32x4_t s = vaddq_f32(p0, p1);
+    pin(s);
+    s = vaddq_f32(s, p2);
+    pin(s);
+    return vaddq_f32(s, p3);
+}
+
+#else
+
+// One row of the product: sum of the four rows of b scaled by a[0..3].
+inline void combineRow(float* c, const float* a, const float* b)
+{
+    for (int col = 0; col < 4; ++col) {
+        float p0 = a[0] * b[col];
+        float p1 = a[1] * b[4 + col];
+        float p2 = a[2] * b[8 + col];
+        float p3 = a[3] * b[12 + col];
+        pin(p0);
+        pin(p1);
+        pin(p2);
+        pin(p3);
+        float s = p0 + p1;
+        pin(s);
+        s = s + p2;
+        pin(s);
+        s = s + p3;
+        pin(s);
+        c[col] = s;
+    }
+}
+
+#endif
+
 // c = a * b on row-major 4x4 arrays. c may be a or b: every operand is read
 // before the first element of c is written.
 inline void multiply4x4(float* c, const float* a, const float* b)
@@ -118,7 +162,7 @@ inline void multiply4x4(float* c, const float* a, const float* b)
     const __m256 c23 = combineRowPairs(a23, b0, b1, b2, b3);
     _mm256_storeu_ps(c, c01);
     _mm256_storeu_ps(c + 8, c23);
-#else
+#elif defined(VERGLAS_MATH_SSE2)
     const __m128 b0 = _mm_loadu_ps(b + 0);
     const __m128 b1 = _mm_loadu_ps(b + 4);
     const __m128 b2 = _mm_loadu_ps(b + 8);
@@ -135,6 +179,32 @@ inline void multiply4x4(float* c, const float* a, const float* b)
     _mm_storeu_ps(c + 4, c1);
     _mm_storeu_ps(c + 8, c2);
     _mm_storeu_ps(c + 12, c3);
+#elif defined(VERGLAS_MATH_NEON)
+    const float32x4_t b0 = vld1q_f32(b + 0);
+    const float32x4_t b1 = vld1q_f32(b + 4);
+    const float32x4_t b2 = vld1q_f32(b + 8);
+    const float32x4_t b3 = vld1q_f32(b + 12);
+    const float32x4_t a0 = vld1q_f32(a + 0);
+    const float32x4_t a1 = vld1q_f32(a + 4);
+    const float32x4_t a2 = vld1q_f32(a + 8);
+    const float32x4_t a3 = vld1q_f32(a + 12);
+    const float32x4_t c0 = combineRows(a0, b0, b1, b2, b3);
+    const float32x4_t c1 = combineRows(a1, b0, b1, b2, b3);
+    const float32x4_t c2 = combineRows(a2, b0, b1, b2, b3);
+    const float32x4_t c3 = combineRows(a3, b0, b1, b2, b3);
+    vst1q_f32(c + 0, c0);
+    vst1q_f32(c + 4, c1);
+    vst1q_f32(c + 8, c2);
+    vst1q_f32(c + 12, c3);
+#else
+    // Through a copy, so that c may be a or b.
+    float result[16];
+    for (int r = 0; r < 4; ++r) {
+        combineRow(result + 4 * r, a + 4 * r, b);
+    }
+    for (int i = 0; i < 16; ++i) {
+        c[i] = result[i];
+    }
 #endif
 }
 
@@ -174,7 +244,7 @@ inline void multiply4x4Vector(float* out, const float* m, float v0, float v1, fl
     for (int i = 0; i < rows; ++i) {
         out[i] = lanes[i];
     }
-#else
+#elif defined(VERGLAS_MATH_SSE2)
     const __m128 v = _mm_setr_ps(v0, v1, v2, v3);
     const __m128 r0 = _mm_loadu_ps(m + 0);
     const __m128 r1 = _mm_loadu_ps(m + 4);
@@ -187,6 +257,48 @@ inline void multiply4x4Vector(float* out, const float* m, float v0, float v1, fl
     _mm_store_ps(lanes, s);
     for (int i = 0; i < rows; ++i) {
         out[i] = lanes[i];
+    }
+#elif defined(VERGLAS_MATH_NEON)
+    // The deinterleaving load gives the columns of m, so lane i of the sum
+    // is row i's ((m(i,0)*v0 + m(i,1)*v1) + m(i,2)*v2) + m(i,3)*v3 without a
+    // transpose. A Mat4 always has its sixteen elements, whatever `rows`.
+    const float32x4x4_t c = vld4q_f32(m);
+    float32x4_t p0 = vmulq_n_f32(c.val[0], v0);
+    float32x4_t p1 = vmulq_n_f32(c.val[1], v1);
+    float32x4_t p2 = vmulq_n_f32(c.val[2], v2);
+    float32x4_t p3 = vmulq_n_f32(c.val[3], v3);
+    pin(p0);
+    pin(p1);
+    pin(p2);
+    pin(p3);
+    float32x4_t s = vaddq_f32(p0, p1);
+    pin(s);
+    s = vaddq_f32(s, p2);
+    pin(s);
+    s = vaddq_f32(s, p3);
+    float lanes[4];
+    vst1q_f32(lanes, s);
+    for (int i = 0; i < rows; ++i) {
+        out[i] = lanes[i];
+    }
+#else
+    for (int i = 0; i < rows; ++i) {
+        const float* r = m + 4 * i;
+        float p0 = r[0] * v0;
+        float p1 = r[1] * v1;
+        float p2 = r[2] * v2;
+        float p3 = r[3] * v3;
+        pin(p0);
+        pin(p1);
+        pin(p2);
+        pin(p3);
+        float s = p0 + p1;
+        pin(s);
+        s = s + p2;
+        pin(s);
+        s = s + p3;
+        pin(s);
+        out[i] = s;
     }
 #endif
 }
