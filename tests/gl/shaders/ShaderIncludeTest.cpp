@@ -159,17 +159,6 @@ protected:
     std::optional<WorkingDir> here;
 };
 
-// A composite whose vertex section draws `position` as it is, then
-// `fragment` (from its #version line, which is line 6) as its fragment
-// section.
-std::string withFragment(const std::string& fragment)
-{
-    return "--vertex\n#version 330 core\nin vec3 position;\n"
-           "void main() { gl_Position = vec4(position, 1.0); }\n"
-           "--fragment\n" +
-           fragment;
-}
-
 TEST_F(IncludeBuilds, DefinesReachTheSourceAndKeepItsLines)
 {
     dir.write("p.glsl", withFragment("#version 330 core\nout vec4 o;\n"
