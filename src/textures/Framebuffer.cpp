@@ -131,8 +131,7 @@ bool Renderbuffer::setStorage(TextureFormat format, int width, int height, int s
     const TextureFormatInfo& info = textureFormatInfo(format);
     std::string why;
     const int maxSize = queryInteger(GL_MAX_RENDERBUFFER_SIZE);
-    const bool integer = info.kind == TextureFormatKind::Integer || info.kind == TextureFormatKind::UnsignedInteger;
-    const int maxSamples = queryInteger(integer ? GL_MAX_INTEGER_SAMPLES : GL_MAX_SAMPLES);
+    const int maxSamples = queryInteger(info.isInteger() ? GL_MAX_INTEGER_SAMPLES : GL_MAX_SAMPLES);
     if (info.channels == 0)
         why = "unknown renderbuffer format";
     else if (width < 1 || height < 1 || width > maxSize || height > maxSize)

@@ -312,8 +312,7 @@ bool Texture::uploadImage(GLenum faceTarget, int level, int x, int y, int z, con
 {
     if (image.empty())
         return fail("the image is empty");
-    const TextureFormatKind kind = textureFormatInfo(storageFormat).kind;
-    const bool integer = kind == TextureFormatKind::Integer || kind == TextureFormatKind::UnsignedInteger;
+    const bool integer = textureFormatInfo(storageFormat).isInteger();
     // The Image's rows top first become the GL's bottom first: one reversed
     // copy, the caller's image untouched.
     const std::size_t rowSize = image.rowSize();
@@ -364,11 +363,11 @@ Image Texture::downloadImage(GLenum faceTarget, int level, int layer, int channe
         fail("layer " + std::to_string(layer) + " of a level with " + std::to_string(layers));
         return Image();
     }
-    const TextureFormatKind kind = textureFormatInfo(storageFormat).kind;
-    const bool integer = kind == TextureFormatKind::Integer || kind == TextureFormatKind::UnsignedInteger;
+    const TextureFormatInfo& info = textureFormatInfo(storageFormat);
+    const TextureFormatKind kind = info.kind;
     const PixelFormat format = kind == TextureFormatKind::Depth || kind == TextureFormatKind::DepthStencil
                                    ? PixelFormat::DepthComponent
-                                   : imagePixelFormat(channels, integer);
+                                   : imagePixelFormat(channels, info.isInteger());
     Image image(width(level), height(level),
                 kind == TextureFormatKind::Depth || kind == TextureFormatKind::DepthStencil ? 1 : channels, component);
     if (image.empty()) {
