@@ -589,28 +589,33 @@ FramebufferStatus Framebuffer::check() const
     return result;
 }
 
-int Framebuffer::width() const
+namespace {
+
+// The smallest `side` among the known attachments of framebuffer `name`, 0
+// with none: what a draw into it covers.
+template <typename Records>
+int smallestSide(GLuint name, const Records& records, int Found::*side)
 {
     if (!hasGlContext() || name == 0)
         return 0;
     ScopedFramebufferBinding binding(name, FramebufferTarget::Draw);
-    int w = 0;
-    for (const Found& f : findAttachments(attached))
+    int smallest = 0;
+    for (const Found& f : findAttachments(records))
         if (f.known)
-            w = w == 0 ? f.width : std::min(w, f.width);
-    return w;
+            smallest = smallest == 0 ? f.*side : std::min(smallest, f.*side);
+    return smallest;
+}
+
+} // namespace
+
+int Framebuffer::width() const
+{
+    return smallestSide(name, attached, &Found::width);
 }
 
 int Framebuffer::height() const
 {
-    if (!hasGlContext() || name == 0)
-        return 0;
-    ScopedFramebufferBinding binding(name, FramebufferTarget::Draw);
-    int h = 0;
-    for (const Found& f : findAttachments(attached))
-        if (f.known)
-            h = h == 0 ? f.height : std::min(h, f.height);
-    return h;
+    return smallestSide(name, attached, &Found::height);
 }
 
 void Framebuffer::clearColor(int index, float red, float green, float blue, float alpha)
