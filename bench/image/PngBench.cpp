@@ -317,17 +317,8 @@ void BM_EncodeStb(benchmark::State& state)
 template <class Framework, class Direct>
 void pairRatio(benchmark::State& state, Framework framework, Direct direct)
 {
-    std::vector<double> ours, theirs;
-    benchsupport::AlternatingPair<benchsupport::CpuMs> pair;
-    for (auto _ : state) {
-        const auto [a, b] = pair.time(framework, direct);
-        ours.push_back(a);
-        theirs.push_back(b);
-    }
-    const double oursMedian = benchsupport::median(ours), theirsMedian = benchsupport::median(theirs);
-    state.counters["framework_ms"] = oursMedian;
-    state.counters["spng_ms"] = theirsMedian;
-    state.counters["ratio"] = theirsMedian > 0 ? oursMedian / theirsMedian : 0.0;
+    const auto [ours, theirs] = benchsupport::pairedMedians<benchsupport::CpuMs>(state, framework, direct);
+    benchsupport::setRatioCounters(state, "framework_ms", ours, "spng_ms", theirs);
 }
 
 void BM_DecodeRatio(benchmark::State& state)

@@ -1,6 +1,7 @@
 #pragma once
 // What the benchmark programs share apart from GL: their main function and
-// the timing of a comparison in pairs.
+// the timing of a comparison in pairs (AlternatingPair; pairedMedians and
+// setRatioCounters for the whole loop of a ratio benchmark).
 
 #include <benchmark/benchmark.h>
 
@@ -79,5 +80,31 @@ private:
     Measure measure_;
     bool aFirst_ = true;
 };
+
+// The loop of a benchmark that compares two sides: each iteration of
+// `state` times `a` and `b` once (AlternatingPair, `a` first in the first
+// iteration); answers the median time of `a` and of `b`.
+template <class Measure, class A, class B>
+std::pair<double, double> pairedMedians(benchmark::State& state, A&& a, B&& b)
+{
+    std::vector<double> aMs, bMs;
+    AlternatingPair<Measure> pair;
+    for (auto _ : state) {
+        const auto [at, bt] = pair.time(a, b);
+        aMs.push_back(at);
+        bMs.push_back(bt);
+    }
+    return {median(std::move(aMs)), median(std::move(bMs))};
+}
+
+// The counters of such a comparison: both medians under their names and
+// `ratio`, ours / the peer's (0 when the peer's is not positive).
+inline void setRatioCounters(benchmark::State& state, const char* oursName, double ours, const char* peerName,
+                             double peer)
+{
+    state.counters[oursName] = ours;
+    state.counters[peerName] = peer;
+    state.counters["ratio"] = peer > 0 ? ours / peer : 0.0;
+}
 
 } // namespace benchsupport

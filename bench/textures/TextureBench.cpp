@@ -123,18 +123,9 @@ void BM_UploadRatio(benchmark::State& state)
     Texture2D bare, framework;
     bare.setStorage(TextureFormat::RGBA8, kSide, kSide, 1);
     framework.setStorage(TextureFormat::RGBA8, kSide, kSide, 1);
-    std::vector<double> bareMs, frameworkMs;
-    benchsupport::AlternatingPair<benchsupport::WallMs> pair;
-    for (auto _ : state) {
-        const auto [b, f] = pair.time([&] { bareUpload(bare.id(), pixels.data()); },
-                                      [&] { frameworkUpload(framework, pixels.data()); });
-        bareMs.push_back(b);
-        frameworkMs.push_back(f);
-    }
-    const double b = benchsupport::median(bareMs), f = benchsupport::median(frameworkMs);
-    state.counters["bare_ms"] = b;
-    state.counters["framework_ms"] = f;
-    state.counters["ratio"] = b > 0 ? f / b : 0;
+    const auto [b, f] = benchsupport::pairedMedians<benchsupport::WallMs>(
+        state, [&] { bareUpload(bare.id(), pixels.data()); }, [&] { frameworkUpload(framework, pixels.data()); });
+    benchsupport::setRatioCounters(state, "framework_ms", f, "bare_ms", b);
 }
 BENCHMARK(BM_UploadRatio)->Unit(benchmark::kMillisecond);
 
@@ -147,27 +138,19 @@ void BM_UploadImageRatio(benchmark::State& state)
     Texture2D bare, framework;
     bare.setStorage(TextureFormat::RGBA8, kSide, kSide, 1);
     framework.setStorage(TextureFormat::RGBA8, kSide, kSide, 1);
-    std::vector<double> bareMs, frameworkMs;
-    benchsupport::AlternatingPair<benchsupport::WallMs> pair;
-    for (auto _ : state) {
-        const auto [b, f] = pair.time(
-            [&] {
-                // Not zeroed, as the framework's copy is not.
-                std::unique_ptr<uint8_t[]> reversed(new uint8_t[kBytes]);
-                reverseRows(image.data(), reversed.get());
-                bareUpload(bare.id(), reversed.get());
-            },
-            [&] {
-                framework.setImage(0, image);
-                glFinish();
-            });
-        bareMs.push_back(b);
-        frameworkMs.push_back(f);
-    }
-    const double b = benchsupport::median(bareMs), f = benchsupport::median(frameworkMs);
-    state.counters["bare_ms"] = b;
-    state.counters["framework_ms"] = f;
-    state.counters["ratio"] = b > 0 ? f / b : 0;
+    const auto [b, f] = benchsupport::pairedMedians<benchsupport::WallMs>(
+        state,
+        [&] {
+            // Not zeroed, as the framework's copy is not.
+            std::unique_ptr<uint8_t[]> reversed(new uint8_t[kBytes]);
+            reverseRows(image.data(), reversed.get());
+            bareUpload(bare.id(), reversed.get());
+        },
+        [&] {
+            framework.setImage(0, image);
+            glFinish();
+        });
+    benchsupport::setRatioCounters(state, "framework_ms", f, "bare_ms", b);
 }
 BENCHMARK(BM_UploadImageRatio)->Unit(benchmark::kMillisecond);
 
@@ -195,18 +178,10 @@ void BM_ReadBackRatio(benchmark::State& state)
 {
     Target target;
     std::vector<uint8_t> bareBytes(kBytes), frameworkBytes(kBytes);
-    std::vector<double> bareMs, frameworkMs;
-    benchsupport::AlternatingPair<benchsupport::WallMs> pair;
-    for (auto _ : state) {
-        const auto [b, f] = pair.time([&] { bareRead(target.framebuffer.id(), bareBytes.data()); },
-                                      [&] { frameworkRead(target.framebuffer, frameworkBytes.data()); });
-        bareMs.push_back(b);
-        frameworkMs.push_back(f);
-    }
-    const double b = benchsupport::median(bareMs), f = benchsupport::median(frameworkMs);
-    state.counters["bare_ms"] = b;
-    state.counters["framework_ms"] = f;
-    state.counters["ratio"] = b > 0 ? f / b : 0;
+    const auto [b, f] = benchsupport::pairedMedians<benchsupport::WallMs>(
+        state, [&] { bareRead(target.framebuffer.id(), bareBytes.data()); },
+        [&] { frameworkRead(target.framebuffer, frameworkBytes.data()); });
+    benchsupport::setRatioCounters(state, "framework_ms", f, "bare_ms", b);
 }
 BENCHMARK(BM_ReadBackRatio)->Unit(benchmark::kMillisecond);
 
@@ -215,30 +190,22 @@ BENCHMARK(BM_ReadBackRatio)->Unit(benchmark::kMillisecond);
 void BM_ReadBackImageRatio(benchmark::State& state)
 {
     Target target;
-    std::vector<double> bareMs, frameworkMs;
-    benchsupport::AlternatingPair<benchsupport::WallMs> pair;
-    for (auto _ : state) {
-        const auto [b, f] = pair.time(
-            [&] {
-                // Zeroed as an Image is (what the GL leaves unwritten must
-                // not be old memory), and the rows reversed into a second
-                // buffer.
-                std::unique_ptr<uint8_t[]> read(new uint8_t[kBytes]()), reversed(new uint8_t[kBytes]);
-                bareRead(target.framebuffer.id(), read.get());
-                reverseRows(read.get(), reversed.get());
-                benchmark::DoNotOptimize(reversed.get());
-            },
-            [&] {
-                const Image image = target.framebuffer.readColor(0);
-                benchmark::DoNotOptimize(image.data());
-            });
-        bareMs.push_back(b);
-        frameworkMs.push_back(f);
-    }
-    const double b = benchsupport::median(bareMs), f = benchsupport::median(frameworkMs);
-    state.counters["bare_ms"] = b;
-    state.counters["framework_ms"] = f;
-    state.counters["ratio"] = b > 0 ? f / b : 0;
+    const auto [b, f] = benchsupport::pairedMedians<benchsupport::WallMs>(
+        state,
+        [&] {
+            // Zeroed as an Image is (what the GL leaves unwritten must
+            // not be old memory), and the rows reversed into a second
+            // buffer.
+            std::unique_ptr<uint8_t[]> read(new uint8_t[kBytes]()), reversed(new uint8_t[kBytes]);
+            bareRead(target.framebuffer.id(), read.get());
+            reverseRows(read.get(), reversed.get());
+            benchmark::DoNotOptimize(reversed.get());
+        },
+        [&] {
+            const Image image = target.framebuffer.readColor(0);
+            benchmark::DoNotOptimize(image.data());
+        });
+    benchsupport::setRatioCounters(state, "framework_ms", f, "bare_ms", b);
 }
 BENCHMARK(BM_ReadBackImageRatio)->Unit(benchmark::kMillisecond);
 

@@ -2,136 +2,121 @@
 
 namespace verglas {
 
+namespace {
+
+using P = PixelFormat;
+using T = PixelType;
+
+// What the names, channel counts, classes and sizes below are read from:
+// one row a value.
+struct FormatRow {
+    PixelFormat format;
+    const char* name;
+    int channels;
+    bool integer;
+    bool depthOrStencil;
+};
+
+constexpr FormatRow formatRows[] = {
+    {P::Red, "GL_RED", 1, false, false},
+    {P::RG, "GL_RG", 2, false, false},
+    {P::RGB, "GL_RGB", 3, false, false},
+    {P::RGBA, "GL_RGBA", 4, false, false},
+    {P::BGR, "GL_BGR", 3, false, false},
+    {P::BGRA, "GL_BGRA", 4, false, false},
+    {P::RedInteger, "GL_RED_INTEGER", 1, true, false},
+    {P::RGInteger, "GL_RG_INTEGER", 2, true, false},
+    {P::RGBInteger, "GL_RGB_INTEGER", 3, true, false},
+    {P::RGBAInteger, "GL_RGBA_INTEGER", 4, true, false},
+    {P::DepthComponent, "GL_DEPTH_COMPONENT", 1, false, true},
+    {P::StencilIndex, "GL_STENCIL_INDEX", 1, false, true},
+    {P::DepthStencil, "GL_DEPTH_STENCIL", 2, false, true},
+};
+
+// `bytes`: of one component, or of a whole pixel for the packed types.
+struct TypeRow {
+    PixelType type;
+    const char* name;
+    std::size_t bytes;
+    bool packed;
+    bool floating;
+};
+
+constexpr TypeRow typeRows[] = {
+    {T::UnsignedByte, "GL_UNSIGNED_BYTE", 1, false, false},
+    {T::Byte, "GL_BYTE", 1, false, false},
+    {T::UnsignedShort, "GL_UNSIGNED_SHORT", 2, false, false},
+    {T::Short, "GL_SHORT", 2, false, false},
+    {T::UnsignedInt, "GL_UNSIGNED_INT", 4, false, false},
+    {T::Int, "GL_INT", 4, false, false},
+    {T::HalfFloat, "GL_HALF_FLOAT", 2, false, true},
+    {T::Float, "GL_FLOAT", 4, false, true},
+    {T::UnsignedInt24_8, "GL_UNSIGNED_INT_24_8", 4, true, false},
+    {T::Float32UnsignedInt24_8Rev, "GL_FLOAT_32_UNSIGNED_INT_24_8_REV", 8, true, false},
+};
+
+// The row of a value; null for one outside the enum.
+const FormatRow* rowOf(PixelFormat format)
+{
+    for (const FormatRow& row : formatRows)
+        if (row.format == format)
+            return &row;
+    return nullptr;
+}
+
+const TypeRow* rowOf(PixelType type)
+{
+    for (const TypeRow& row : typeRows)
+        if (row.type == type)
+            return &row;
+    return nullptr;
+}
+
+} // namespace
+
 const char* pixelFormatName(PixelFormat format)
 {
-    switch (format) {
-    case PixelFormat::Red:
-        return "GL_RED";
-    case PixelFormat::RG:
-        return "GL_RG";
-    case PixelFormat::RGB:
-        return "GL_RGB";
-    case PixelFormat::RGBA:
-        return "GL_RGBA";
-    case PixelFormat::BGR:
-        return "GL_BGR";
-    case PixelFormat::BGRA:
-        return "GL_BGRA";
-    case PixelFormat::RedInteger:
-        return "GL_RED_INTEGER";
-    case PixelFormat::RGInteger:
-        return "GL_RG_INTEGER";
-    case PixelFormat::RGBInteger:
-        return "GL_RGB_INTEGER";
-    case PixelFormat::RGBAInteger:
-        return "GL_RGBA_INTEGER";
-    case PixelFormat::DepthComponent:
-        return "GL_DEPTH_COMPONENT";
-    case PixelFormat::StencilIndex:
-        return "GL_STENCIL_INDEX";
-    case PixelFormat::DepthStencil:
-        return "GL_DEPTH_STENCIL";
-    }
-    return "unknown";
+    const FormatRow* row = rowOf(format);
+    return row != nullptr ? row->name : "unknown";
 }
 
 const char* pixelTypeName(PixelType type)
 {
-    switch (type) {
-    case PixelType::UnsignedByte:
-        return "GL_UNSIGNED_BYTE";
-    case PixelType::Byte:
-        return "GL_BYTE";
-    case PixelType::UnsignedShort:
-        return "GL_UNSIGNED_SHORT";
-    case PixelType::Short:
-        return "GL_SHORT";
-    case PixelType::UnsignedInt:
-        return "GL_UNSIGNED_INT";
-    case PixelType::Int:
-        return "GL_INT";
-    case PixelType::HalfFloat:
-        return "GL_HALF_FLOAT";
-    case PixelType::Float:
-        return "GL_FLOAT";
-    case PixelType::UnsignedInt24_8:
-        return "GL_UNSIGNED_INT_24_8";
-    case PixelType::Float32UnsignedInt24_8Rev:
-        return "GL_FLOAT_32_UNSIGNED_INT_24_8_REV";
-    }
-    return "unknown";
+    const TypeRow* row = rowOf(type);
+    return row != nullptr ? row->name : "unknown";
 }
 
 int pixelFormatChannels(PixelFormat format)
 {
-    switch (format) {
-    case PixelFormat::Red:
-    case PixelFormat::RedInteger:
-    case PixelFormat::DepthComponent:
-    case PixelFormat::StencilIndex:
-        return 1;
-    case PixelFormat::RG:
-    case PixelFormat::RGInteger:
-    case PixelFormat::DepthStencil:
-        return 2;
-    case PixelFormat::RGB:
-    case PixelFormat::BGR:
-    case PixelFormat::RGBInteger:
-        return 3;
-    case PixelFormat::RGBA:
-    case PixelFormat::BGRA:
-    case PixelFormat::RGBAInteger:
-        return 4;
-    }
-    return 0;
+    const FormatRow* row = rowOf(format);
+    return row != nullptr ? row->channels : 0;
 }
 
 bool isIntegerPixelFormat(PixelFormat format)
 {
-    return format == PixelFormat::RedInteger || format == PixelFormat::RGInteger ||
-           format == PixelFormat::RGBInteger || format == PixelFormat::RGBAInteger;
+    const FormatRow* row = rowOf(format);
+    return row != nullptr && row->integer;
 }
 
 bool isDepthOrStencilPixelFormat(PixelFormat format)
 {
-    return format == PixelFormat::DepthComponent || format == PixelFormat::StencilIndex ||
-           format == PixelFormat::DepthStencil;
+    const FormatRow* row = rowOf(format);
+    return row != nullptr && row->depthOrStencil;
 }
 
 std::size_t pixelSize(PixelFormat format, PixelType type)
 {
-    const bool packed = type == PixelType::UnsignedInt24_8 || type == PixelType::Float32UnsignedInt24_8Rev;
-    if (format == PixelFormat::DepthStencil || packed) {
-        if (format != PixelFormat::DepthStencil || !packed)
-            return 0;
-        return type == PixelType::UnsignedInt24_8 ? 4 : 8;
-    }
-    const int channels = pixelFormatChannels(format);
-    if (channels == 0)
+    const FormatRow* f = rowOf(format);
+    const TypeRow* t = rowOf(type);
+    if (f == nullptr || t == nullptr)
         return 0;
-    std::size_t component = 0;
-    switch (type) {
-    case PixelType::UnsignedByte:
-    case PixelType::Byte:
-        component = 1;
-        break;
-    case PixelType::UnsignedShort:
-    case PixelType::Short:
-    case PixelType::HalfFloat:
-        component = 2;
-        break;
-    case PixelType::UnsignedInt:
-    case PixelType::Int:
-    case PixelType::Float:
-        component = 4;
-        break;
-    default:
-        return 0;
-    }
+    // The packed types go with DepthStencil alone, and it with them alone.
+    if (f->format == P::DepthStencil || t->packed)
+        return f->format == P::DepthStencil && t->packed ? t->bytes : 0;
     // The GL has no integer data in floating-point components.
-    if (isIntegerPixelFormat(format) && (type == PixelType::HalfFloat || type == PixelType::Float))
+    if (f->integer && t->floating)
         return 0;
-    return component * static_cast<std::size_t>(channels);
+    return t->bytes * static_cast<std::size_t>(f->channels);
 }
 
 PixelFormat imagePixelFormat(int channels, bool integer)

@@ -1,5 +1,7 @@
 #include <verglas/image/Image.h>
 
+#include "ChannelValue.h"
+
 #include <cstring>
 #include <limits>
 #include <new>
@@ -103,22 +105,7 @@ Image& Image::operator=(Image&& other) noexcept
 
 float Image::channel(int x, int y, int c) const
 {
-    const uint8_t* at = row(y) + std::size_t(x) * pixelSize() + std::size_t(c) * componentSize(component_);
-    switch (component_) {
-    case ImageComponent::UnsignedByte:
-        return float(*at) / 255.0f;
-    case ImageComponent::UnsignedShort: {
-        uint16_t value;
-        std::memcpy(&value, at, sizeof value);
-        return float(value) / 65535.0f;
-    }
-    case ImageComponent::Float: {
-        float value;
-        std::memcpy(&value, at, sizeof value);
-        return value;
-    }
-    }
-    return 0.0f;
+    return detail::channelValue<float>(*this, x, y, c);
 }
 
 void Image::flipVertically()

@@ -1,5 +1,7 @@
 #include <verglas/image/ImageCompare.h>
 
+#include "ChannelValue.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,23 +16,7 @@ namespace {
 // and a difference of one step never lands a hair above a threshold of it.
 double channelValue(const Image& image, int x, int y, int c)
 {
-    const uint8_t* at =
-        image.row(y) + std::size_t(x) * image.pixelSize() + std::size_t(c) * componentSize(image.component());
-    switch (image.component()) {
-    case ImageComponent::UnsignedByte:
-        return double(*at) / 255.0;
-    case ImageComponent::UnsignedShort: {
-        uint16_t value;
-        std::memcpy(&value, at, sizeof value);
-        return double(value) / 65535.0;
-    }
-    case ImageComponent::Float: {
-        float value;
-        std::memcpy(&value, at, sizeof value);
-        return double(value);
-    }
-    }
-    return 0.0;
+    return detail::channelValue<double>(image, x, y, c);
 }
 
 // The slack of the comparisons with the tolerance: the rounding of a

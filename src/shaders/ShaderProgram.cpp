@@ -291,21 +291,28 @@ void ShaderProgram::addSourceFiles(const std::vector<IncludedFile>& files, const
     }
 }
 
+bool ShaderProgram::expandStage(const DataBuffer& source, const std::string& name, bool onDisk,
+                                std::optional<CompositeStage> stage, ExpandedSource& expanded)
+{
+    expanded = expandSource(compiledText(source), SourceFile{name, 1, onDisk}, buildOptions, stage);
+    addSourceFiles(includeClosure(onDisk ? name : std::string(), compiledText(source), {&expanded}), expanded.missing);
+    if (expanded.ok())
+        return true;
+    for (Diagnostic& d : expanded.diagnostics) {
+        if (d.severity == Severity::error)
+            log += formatDiagnostic(d) + "\n";
+        diagnostics.push_back(std::move(d));
+    }
+    return false;
+}
+
 bool ShaderProgram::loadExpanded(DataBuffer* source, GLenum type, const std::string& name, bool onDisk)
 {
     if (!buildOpen)
         beginBuild(name);
-    const std::optional<CompositeStage> stage = stageOfType(type);
-    ExpandedSource expanded = expandSource(compiledText(*source), SourceFile{name, 1, onDisk}, buildOptions, stage);
-    addSourceFiles(includeClosure(onDisk ? name : std::string(), compiledText(*source), {&expanded}), expanded.missing);
-    if (!expanded.ok()) {
-        for (Diagnostic& d : expanded.diagnostics) {
-            if (d.severity == Severity::error)
-                log += formatDiagnostic(d) + "\n";
-            diagnostics.push_back(std::move(d));
-        }
+    ExpandedSource expanded;
+    if (!expandStage(*source, name, onDisk, stageOfType(type), expanded))
         return false;
-    }
     if (!expanded.copied)
         return loadStage(source, type, std::move(expanded.source));
     DataBuffer view = viewOf(expanded.text());
@@ -639,18 +646,9 @@ bool ShaderProgram::loadSeparate(GLenum type, DataBuffer* source)
     if (!contextAvailable())
         return false;
     const std::optional<CompositeStage> stage = stageOfType(type);
-    const std::string name = sourceName(*source);
-    const bool onDisk = !source->getFileName().empty();
-    ExpandedSource expanded = expandSource(compiledText(*source), SourceFile{name, 1, onDisk}, buildOptions, stage);
-    addSourceFiles(includeClosure(onDisk ? name : std::string(), compiledText(*source), {&expanded}), expanded.missing);
-    if (!expanded.ok()) {
-        for (Diagnostic& d : expanded.diagnostics) {
-            if (d.severity == Severity::error)
-                log += formatDiagnostic(d) + "\n";
-            diagnostics.push_back(std::move(d));
-        }
+    ExpandedSource expanded;
+    if (!expandStage(*source, sourceName(*source), !source->getFileName().empty(), stage, expanded))
         return false;
-    }
     // glCreateShaderProgramv takes zero-terminated strings only.
     const std::string_view compiled = expanded.text();
     const std::size_t length = compiled.size();

@@ -131,8 +131,7 @@ bool Renderbuffer::setStorage(TextureFormat format, int width, int height, int s
     const TextureFormatInfo& info = textureFormatInfo(format);
     std::string why;
     const int maxSize = queryInteger(GL_MAX_RENDERBUFFER_SIZE);
-    const bool integer = info.kind == TextureFormatKind::Integer || info.kind == TextureFormatKind::UnsignedInteger;
-    const int maxSamples = queryInteger(integer ? GL_MAX_INTEGER_SAMPLES : GL_MAX_SAMPLES);
+    const int maxSamples = queryInteger(info.isInteger() ? GL_MAX_INTEGER_SAMPLES : GL_MAX_SAMPLES);
     if (info.channels == 0)
         why = "unknown renderbuffer format";
     else if (width < 1 || height < 1 || width > maxSize || height > maxSize)
@@ -590,28 +589,33 @@ FramebufferStatus Framebuffer::check() const
     return result;
 }
 
-int Framebuffer::width() const
+namespace {
+
+// The smallest `side` among the known attachments of framebuffer `name`, 0
+// with none: what a draw into it covers.
+template <typename Records>
+int smallestSide(GLuint name, const Records& records, int Found::*side)
 {
     if (!hasGlContext() || name == 0)
         return 0;
     ScopedFramebufferBinding binding(name, FramebufferTarget::Draw);
-    int w = 0;
-    for (const Found& f : findAttachments(attached))
+    int smallest = 0;
+    for (const Found& f : findAttachments(records))
         if (f.known)
-            w = w == 0 ? f.width : std::min(w, f.width);
-    return w;
+            smallest = smallest == 0 ? f.*side : std::min(smallest, f.*side);
+    return smallest;
+}
+
+} // namespace
+
+int Framebuffer::width() const
+{
+    return smallestSide(name, attached, &Found::width);
 }
 
 int Framebuffer::height() const
 {
-    if (!hasGlContext() || name == 0)
-        return 0;
-    ScopedFramebufferBinding binding(name, FramebufferTarget::Draw);
-    int h = 0;
-    for (const Found& f : findAttachments(attached))
-        if (f.known)
-            h = h == 0 ? f.height : std::min(h, f.height);
-    return h;
+    return smallestSide(name, attached, &Found::height);
 }
 
 void Framebuffer::clearColor(int index, float red, float green, float blue, float alpha)

@@ -266,8 +266,7 @@ bool Texture::allocate(TextureFormat format, int w, int h, int d, int levels)
     return true;
 }
 
-bool Texture::upload(GLenum faceTarget, int level, int x, int y, int z, int w, int h, int d, PixelFormat format,
-                     PixelType type, const void* pixels, std::size_t size)
+bool Texture::transferReady(int level)
 {
     if (!hasGlContext())
         return fail("no GL context");
@@ -276,6 +275,14 @@ bool Texture::upload(GLenum faceTarget, int level, int x, int y, int z, int w, i
     if (level < 0 || level >= levelCount)
         return fail("mip level " + std::to_string(level) + " of a texture with " + std::to_string(levelCount) +
                     (levelCount == 1 ? " level" : " levels"));
+    return true;
+}
+
+bool Texture::upload(GLenum faceTarget, int level, int x, int y, int z, int w, int h, int d, PixelFormat format,
+                     PixelType type, const void* pixels, std::size_t size)
+{
+    if (!transferReady(level))
+        return false;
     const int lw = width(level), lh = height(level), ld = faceTarget != 0 ? 1 : depth(level);
     if (x < 0 || y < 0 || z < 0 || w < 1 || h < 1 || d < 1 || w > lw - x || h > lh - y || d > ld - z)
         return fail("a region of " + sizeText(w, h, d) + " at (" + std::to_string(x) + ", " + std::to_string(y) +
@@ -305,8 +312,7 @@ bool Texture::uploadImage(GLenum faceTarget, int level, int x, int y, int z, con
 {
     if (image.empty())
         return fail("the image is empty");
-    const TextureFormatKind kind = textureFormatInfo(storageFormat).kind;
-    const bool integer = kind == TextureFormatKind::Integer || kind == TextureFormatKind::UnsignedInteger;
+    const bool integer = textureFormatInfo(storageFormat).isInteger();
     // The Image's rows top first become the GL's bottom first: one reversed
     // copy, the caller's image untouched.
     const std::size_t rowSize = image.rowSize();
@@ -324,13 +330,8 @@ bool Texture::uploadImage(GLenum faceTarget, int level, int x, int y, int z, con
 bool Texture::download(GLenum faceTarget, int level, PixelFormat format, PixelType type, void* pixels,
                        std::size_t size)
 {
-    if (!hasGlContext())
-        return fail("no GL context");
-    if (name == 0)
-        return fail("the texture has no storage yet (setStorage)");
-    if (level < 0 || level >= levelCount)
-        return fail("mip level " + std::to_string(level) + " of a texture with " + std::to_string(levelCount) +
-                    (levelCount == 1 ? " level" : " levels"));
+    if (!transferReady(level))
+        return false;
     std::string refused = checkPixelTransfer(storageFormat, format, type);
     if (!refused.empty())
         return fail(std::move(refused));
@@ -362,11 +363,11 @@ Image Texture::downloadImage(GLenum faceTarget, int level, int layer, int channe
         fail("layer " + std::to_string(layer) + " of a level with " + std::to_string(layers));
         return Image();
     }
-    const TextureFormatKind kind = textureFormatInfo(storageFormat).kind;
-    const bool integer = kind == TextureFormatKind::Integer || kind == TextureFormatKind::UnsignedInteger;
+    const TextureFormatInfo& info = textureFormatInfo(storageFormat);
+    const TextureFormatKind kind = info.kind;
     const PixelFormat format = kind == TextureFormatKind::Depth || kind == TextureFormatKind::DepthStencil
                                    ? PixelFormat::DepthComponent
-                                   : imagePixelFormat(channels, integer);
+                                   : imagePixelFormat(channels, info.isInteger());
     Image image(width(level), height(level),
                 kind == TextureFormatKind::Depth || kind == TextureFormatKind::DepthStencil ? 1 : channels, component);
     if (image.empty()) {

@@ -74,6 +74,31 @@ int cubePixels(const Picture& picture)
     return count;
 }
 
+// Copies the built example into `binDir` as `cube`, with the files it loads
+// from beside it.
+void installCube(const std::filesystem::path& binDir)
+{
+    std::filesystem::create_directory(binDir);
+    std::filesystem::copy_file(CUBE_PATH, binDir / "cube");
+    std::filesystem::copy_file(CUBE_SHADER_PATH, binDir / "cube.glsl");
+    std::filesystem::copy_file(CUBE_TEXTURE_PATH, binDir / "cube-texture.png");
+}
+
+// The launch of `program` with `args` and DISPLAY=`display`, in `folder`,
+// its output going to stdout.txt and stderr.txt there.
+ChildProcess::Launch cubeLaunch(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& display, const std::string& folder)
+{
+    ChildProcess::Launch l;
+    l.argv = {program};
+    l.argv.insert(l.argv.end(), args.begin(), args.end());
+    l.environment = {"DISPLAY=" + display};
+    l.workDir = folder;
+    l.outPath = folder + "/stdout.txt";
+    l.errPath = folder + "/stderr.txt";
+    return l;
+}
+
 class CubeExample : public XServerTest {
 protected:
     void SetUp() override
@@ -82,10 +107,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(dir.ok());
-        std::filesystem::create_directory(binDir);
-        std::filesystem::copy_file(CUBE_PATH, program);
-        std::filesystem::copy_file(CUBE_SHADER_PATH, binDir / "cube.glsl");
-        std::filesystem::copy_file(CUBE_TEXTURE_PATH, binDir / "cube-texture.png");
+        installCube(binDir);
     }
 
     struct Run {
@@ -101,14 +123,7 @@ protected:
     {
         folder = dir.file("run" + std::to_string(runs++));
         std::filesystem::create_directory(folder);
-        ChildProcess::Launch l;
-        l.argv = {program.string()};
-        l.argv.insert(l.argv.end(), args.begin(), args.end());
-        l.environment = {"DISPLAY=" + server.displayName()};
-        l.workDir = folder;
-        l.outPath = folder + "/stdout.txt";
-        l.errPath = folder + "/stderr.txt";
-        return l;
+        return cubeLaunch(program.string(), args, server.displayName(), folder);
     }
 
     // Runs the program with `args` to its end; a picture is asked for (as
@@ -428,10 +443,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.ok());
-        std::filesystem::create_directory(binDir);
-        std::filesystem::copy_file(CUBE_PATH, program);
-        std::filesystem::copy_file(CUBE_SHADER_PATH, binDir / "cube.glsl");
-        std::filesystem::copy_file(CUBE_TEXTURE_PATH, binDir / "cube-texture.png");
+        installCube(binDir);
     }
 
     struct Run {
@@ -444,13 +456,8 @@ protected:
         Run result;
         result.folder = dir.file("run" + std::to_string(runs++));
         std::filesystem::create_directory(result.folder);
-        ChildProcess::Launch l;
-        l.argv = {programPath != nullptr ? std::string(programPath) : program.string()};
-        l.argv.insert(l.argv.end(), args.begin(), args.end());
-        l.environment = {"DISPLAY="};
-        l.workDir = result.folder;
-        l.outPath = result.folder + "/stdout.txt";
-        l.errPath = result.folder + "/stderr.txt";
+        const ChildProcess::Launch l =
+            cubeLaunch(programPath != nullptr ? std::string(programPath) : program.string(), args, "", result.folder);
         ChildProcess process;
         EXPECT_EQ(process.start(l), "");
         result.status = process.waitForExit(runSeconds);

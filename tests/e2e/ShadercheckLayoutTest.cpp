@@ -1,8 +1,8 @@
 // shadercheck --layout and --emit-header end to end: the built program run
 // as a child without a display on a shader written into a scratch folder;
 // the emitted header is compiled with the project's compiler.
-#include "ChildProcess.h"
 #include "ScratchDir.h"
+#include "ShadercheckRun.h"
 
 #include <gtest/gtest.h>
 
@@ -43,12 +43,6 @@ const std::string kWarning =
     "lights.glsl: warning: uniform block Lights: `weights`: the elements of this float[3] lie 16 bytes apart, a "
     "plain C++ array's 4 apart (pad each element to 16 bytes, or declare a vec4 array)\n";
 
-struct CommandRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 class ShadercheckLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -59,24 +53,7 @@ protected:
 
     CommandRun run(const std::vector<std::string>& args)
     {
-        ChildProcess::Launch launch;
-        launch.argv = {SHADERCHECK_PATH};
-        launch.argv.insert(launch.argv.end(), args.begin(), args.end());
-        launch.environment = {"DISPLAY="};
-        launch.workDir = dir.path().string();
-        launch.outPath = dir.file("out");
-        launch.errPath = dir.file("err");
-        CommandRun result;
-        ChildProcess child;
-        const std::string why = child.start(launch);
-        if (!why.empty()) {
-            ADD_FAILURE() << why;
-            return result;
-        }
-        result.status = child.waitForExit(60);
-        result.out = readFile(launch.outPath);
-        result.err = readFile(launch.errPath);
-        return result;
+        return runShadercheckIn(dir.path().string(), args, dir.file("out"), dir.file("err"));
     }
 
     ScratchDir dir{"shadercheck-layout-"};

@@ -5,6 +5,7 @@
 #include "CaseName.h"
 #include "ChildProcess.h"
 #include "ScratchDir.h"
+#include "ShadercheckRun.h"
 
 #include <gtest/gtest.h>
 
@@ -21,37 +22,15 @@ namespace {
 
 const std::string kFixtures = std::string(VERGLAS_TEST_DATA_DIR) + "/shadercheck";
 
-struct CommandRun {
-    int status = -1; // the exit status; -1 when it did not end normally in time
-    std::string out;
-    std::string err;
-};
-
-// Runs the checker with `args` in the fixture folder, with DISPLAY empty
-// (which Xlib reads as none) and `extraEnvironment` ("NAME=value") added.
+// Runs the checker with `args` in the fixture folder, `extraEnvironment`
+// ("NAME=value") added; its output goes to `outPath` when one is given (and
+// is then not read back).
 CommandRun runShadercheck(const std::vector<std::string>& args, const std::vector<std::string>& extraEnvironment = {},
                           const std::string& outPath = {})
 {
     ScratchDir dir("shadercheck-run-");
-    ChildProcess::Launch launch;
-    launch.argv = {SHADERCHECK_PATH};
-    launch.argv.insert(launch.argv.end(), args.begin(), args.end());
-    launch.environment = {"DISPLAY="};
-    launch.environment.insert(launch.environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-    launch.workDir = kFixtures;
-    launch.outPath = outPath.empty() ? dir.file("out") : outPath;
-    launch.errPath = dir.file("err");
-    CommandRun run;
-    ChildProcess child;
-    const std::string why = child.start(launch);
-    if (!why.empty()) {
-        ADD_FAILURE() << why;
-        return run;
-    }
-    run.status = child.waitForExit(60);
-    run.out = outPath.empty() ? readFile(launch.outPath) : std::string();
-    run.err = readFile(launch.errPath);
-    return run;
+    return runShadercheckIn(kFixtures, args, outPath.empty() ? dir.file("out") : outPath, dir.file("err"),
+                            extraEnvironment, outPath.empty());
 }
 
 const std::string kBrokenLines =

@@ -311,6 +311,12 @@ private:
     bool compileStage(GLuint shader, DataBuffer* source, std::optional<CompositeStage> stage,
                       const StageSource& where);
     bool buildComposite(DataBuffer& text, const std::string& name, bool fromFile);
+    // Expands one stage's whole source into `expanded` and adds its include
+    // closure to the build's files; on an expansion error reports its
+    // diagnostics (errors in the log too) and answers false. The single-stage
+    // and the separable builds share it.
+    bool expandStage(const DataBuffer& source, const std::string& name, bool onDisk,
+                     std::optional<CompositeStage> stage, ExpandedSource& expanded);
     // A whole single-stage source expanded, its expansion errors reported;
     // false (nothing compiled) when the expansion failed.
     bool loadExpanded(DataBuffer* source, GLenum type, const std::string& name, bool onDisk);

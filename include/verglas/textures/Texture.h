@@ -178,6 +178,9 @@ protected:
 
 private:
     void setParameter(GLenum parameter, GLint value);
+    // False (after saying why) without a context, without storage or for a
+    // level outside the chain: the checks every transfer starts with.
+    bool transferReady(int level);
 
     GLuint name = 0;
     GLenum glTarget;

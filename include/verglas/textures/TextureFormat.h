@@ -98,6 +98,9 @@ struct TextureFormatInfo {
 
     // The bytes of one texel in the upload format and type.
     std::size_t uploadPixelSize() const { return pixelSize(uploadFormat, uploadType); }
+    // Signed or unsigned integer: moved in the *Integer pixel formats,
+    // multisampled up to GL_MAX_INTEGER_SAMPLES.
+    bool isInteger() const { return kind == TextureFormatKind::Integer || kind == TextureFormatKind::UnsignedInteger; }
 };
 
 // The table row of `format`; for a value outside the enum, a row whose name

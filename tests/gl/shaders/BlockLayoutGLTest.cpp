@@ -52,23 +52,35 @@ float f(std::uint32_t word)
     return value;
 }
 
-class BlockLayoutTest : public GlTest {
+// A fixture whose program reads back the words of `declarations`' blocks
+// (readbackVertexShader), with the driver's layout of one of them.
+class ReadbackLayoutTest : public GlTest {
+protected:
+    // Builds the program and reads the layout of block `name` into `layout`;
+    // a fatal failure when either fails.
+    void build(const std::string& declarations, const std::vector<std::string>& words, const char* name,
+               BlockLayout& layout)
+    {
+        std::string log;
+        ASSERT_TRUE(buildReadbackProgram(program, readbackVertexShader("330 core", declarations, words), &log)) << log;
+        const std::optional<BlockLayout> found = findBlockLayout(program.getProgram(), name);
+        ASSERT_TRUE(found);
+        layout = *found;
+    }
+
+    ShaderProgram program;
+};
+
+class BlockLayoutTest : public ReadbackLayoutTest {
 protected:
     void SetUp() override
     {
         GlTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        std::string log;
-        ASSERT_TRUE(buildReadbackProgram(program, readbackVertexShader("330 core", kLightsDeclarations, kLightsWords),
-                                         &log))
-            << log;
-        const std::optional<BlockLayout> found = findBlockLayout(program.getProgram(), "Lights");
-        ASSERT_TRUE(found);
-        lights = *found;
+        build(kLightsDeclarations, kLightsWords, "Lights", lights);
     }
 
-    ShaderProgram program;
     BlockLayout lights;
 };
 
@@ -249,26 +261,20 @@ const StructDescription kMaterial = VERGLAS_STRUCT_LAYOUT(MaterialCpp, VERGLAS_F
     VERGLAS_FIELD(model), VERGLAS_FIELD(weights), VERGLAS_FIELD(light.color), VERGLAS_FIELD(light.intensity),
     VERGLAS_FIELD(lit));
 
-class StructLayoutTest : public GlTest {
+class StructLayoutTest : public ReadbackLayoutTest {
 protected:
     void SetUp() override
     {
         GlTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        std::string log;
-        ASSERT_TRUE(buildReadbackProgram(program,
-                                         readbackVertexShader("330 core", kMaterialDeclarations,
-                                                              {"floatBitsToUint(uv.x + gloss + color.x + alpha + "
-                                                               "tint.x + model[0][0] + weights[1].x + light.color.x "
-                                                               "+ light.intensity)",
-                                                               "uint(mode) + flags + uint(lit)"}),
-                                         &log))
-            << log;
-        material = *findBlockLayout(program.getProgram(), "Material");
+        build(kMaterialDeclarations,
+              {"floatBitsToUint(uv.x + gloss + color.x + alpha + tint.x + model[0][0] + weights[1].x + light.color.x "
+               "+ light.intensity)",
+               "uint(mode) + flags + uint(lit)"},
+              "Material", material);
     }
 
-    ShaderProgram program;
     BlockLayout material;
 };
 

@@ -12,6 +12,7 @@
 #include <verglas/util/DataBuffer.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,18 +139,31 @@ const Plant kPlants[] = {
 
 INSTANTIATE_TEST_SUITE_P(Places, IncludeDiagnostics, ::testing::ValuesIn(kPlants), caseName<Plant>);
 
-using IncludeBuilds = GlTest;
+// A scratch folder, the working directory for the test: the builds name
+// their files relative to it.
+class IncludeBuilds : public GlTest {
+protected:
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        ASSERT_TRUE(dir.ok());
+        here.emplace(dir.path());
+    }
+    void TearDown() override
+    {
+        here.reset();
+        GlTest::TearDown();
+    }
+
+    ScratchDir dir;
+    std::optional<WorkingDir> here;
+};
 
 TEST_F(IncludeBuilds, DefinesReachTheSourceAndKeepItsLines)
 {
-    ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
-    WorkingDir here(dir.path());
-    dir.write("p.glsl", "--vertex\n#version 330 core\nin vec3 position;\n"
-                        "void main() { gl_Position = vec4(position, 1.0); }\n"
-                        "--fragment\n#version 330 core\nout vec4 o;\n"
-                        "#if !defined(RED) || LEVEL != 3\n#error not defined\n#endif\n"
-                        "void main() { o = vec4(zz); }\n");
+    dir.write("p.glsl", withFragment("#version 330 core\nout vec4 o;\n"
+                                     "#if !defined(RED) || LEVEL != 3\n#error not defined\n#endif\n"
+                                     "void main() { o = vec4(zz); }\n"));
     ShaderProgram program;
     BuildOptions options;
     options.define("RED").define("LEVEL=3");
@@ -163,9 +177,6 @@ TEST_F(IncludeBuilds, DefinesReachTheSourceAndKeepItsLines)
 
 TEST_F(IncludeBuilds, ExpansionErrorsFailTheBuildBeforeTheDriver)
 {
-    ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
-    WorkingDir here(dir.path());
     dir.write("a.glsl", "#include \"b.glsl\"\nfloat a;\n");
     dir.write("b.glsl", "#include \"a.glsl\"\n");
     dir.write("p.glsl", "--vertex\n#version 330 core\n#include \"missing.glsl\"\nvoid main() {}\n"
@@ -183,9 +194,6 @@ TEST_F(IncludeBuilds, ExpansionErrorsFailTheBuildBeforeTheDriver)
 
 TEST_F(IncludeBuilds, SingleStageTwoFileAndSeparateBuildsExpandToo)
 {
-    ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
-    WorkingDir here(dir.path());
     dir.write("colour.glsl", "vec4 colour() { return vec4(1.0); }\nvec4 broken() { return yy; }\n");
     dir.write("f.frag", "#version 330 core\n#include \"colour.glsl\"\nout vec4 o;\nvoid main() { o = colour(); }\n");
     const std::string expected = "In file included from f.frag:2:\ncolour.glsl:2:24: error: `yy' undeclared\n";
@@ -214,16 +222,11 @@ TEST_F(IncludeBuilds, SingleStageTwoFileAndSeparateBuildsExpandToo)
 
 TEST_F(IncludeBuilds, SourceFilesListTheClosure)
 {
-    ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
-    WorkingDir here(dir.path());
     dir.write("inc/light.glsl", "#include \"shade.glsl\"\nvec4 light() { return shade(); }\n");
     dir.write("inc/shade.glsl", "vec4 shade() { return vec4(1.0); }\n");
     dir.write("unused.glsl", "float unused;\n");
-    dir.write("p.glsl", "--vertex\n#version 330 core\nin vec3 position;\n"
-                        "void main() { gl_Position = vec4(position, 1.0); }\n"
-                        "--fragment\n#version 330 core\n#include <light.glsl>\nout vec4 o;\n"
-                        "void main() { o = light(); }\n");
+    dir.write("p.glsl", withFragment("#version 330 core\n#include <light.glsl>\nout vec4 o;\n"
+                                     "void main() { o = light(); }\n"));
     ShaderProgram program;
     program.setBuildOptions(BuildOptions{}.includePath("inc"));
     ASSERT_TRUE(program.loadComposite("p.glsl")) << program.getLog();
@@ -235,8 +238,6 @@ TEST_F(IncludeBuilds, SourceFilesListTheClosure)
 
 TEST_F(IncludeBuilds, LintWarningsAndUnreadableFilesAreDiagnostics)
 {
-    ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
     const std::string path = dir.write("p.glsl", "--vertex\n#version 330 core\nin vec3 position;\n"
                                                  "void main() { gl_Position = vec4(position, 1.0); }\n"
                                                  "--fragmnet\nignored\n"

@@ -27,17 +27,7 @@ namespace {
 // A composite file whose fragment stage is `statement` (in main).
 std::string solidComposite(const std::string& statement)
 {
-    return "--vertex\n"
-           "#version 330 core\n"
-           "in vec3 position;\n"
-           "void main() { gl_Position = vec4(position, 1.0); }\n"
-           "--fragment\n"
-           "#version 330 core\n"
-           "out vec4 fragColor;\n"
-           "void main()\n"
-           "{\n"
-           "    " + statement + "\n"
-           "}\n";
+    return withFragment("#version 330 core\nout vec4 fragColor;\nvoid main()\n{\n    " + statement + "\n}\n");
 }
 
 // The 1-based line of `text` holding `what`.
@@ -148,15 +138,8 @@ TEST_F(Reloader, MissingFileFailsAndKeepsTheProgram)
 // A composite file whose fragment stage draws colour() from `include`.
 std::string includingComposite(const std::string& include)
 {
-    return "--vertex\n"
-           "#version 330 core\n"
-           "in vec3 position;\n"
-           "void main() { gl_Position = vec4(position, 1.0); }\n"
-           "--fragment\n"
-           "#version 330 core\n"
-           "#include \"" + include + "\"\n"
-           "out vec4 fragColor;\n"
-           "void main() { fragColor = colour(); }\n";
+    return withFragment("#version 330 core\n#include \"" + include +
+                        "\"\nout vec4 fragColor;\nvoid main() { fragColor = colour(); }\n");
 }
 
 std::string colourFile(const char* rgb)
@@ -287,10 +270,7 @@ TEST_F(Reloader, AFileRewrittenWhileTheBuildRunsIsNotSwappedInStale)
 
 TEST_F(Reloader, DefinesReachEveryBuild)
 {
-    dir.write("pick.glsl", "--vertex\n#version 330 core\nin vec3 position;\n"
-                           "void main() { gl_Position = vec4(position, 1.0); }\n"
-                           "--fragment\n#version 330 core\nout vec4 fragColor;\n"
-                           "void main() { fragColor = vec4(RGB, 1.0); }\n");
+    dir.write("pick.glsl", solidComposite("fragColor = vec4(RGB, 1.0);"));
     ShaderReloader picked(dir.file("pick.glsl"), BuildOptions{}.define("RGB=vec3(0.0, 1.0, 0.0)"));
     ASSERT_TRUE(picked.load()) << picked.getLog();
     EXPECT_EQ(draw(picked.program(), *target), kGreen);

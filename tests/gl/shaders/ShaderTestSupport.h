@@ -61,6 +61,15 @@ inline std::string composite(const std::string& vertex, const std::string& fragm
     return "--vertex\n" + vertex + "--fragment\n" + fragment;
 }
 
+// A composite whose vertex section draws `position` as it is, then
+// `fragment` (from its #version line, which is line 6) as its fragment
+// section.
+inline std::string withFragment(const std::string& fragment)
+{
+    return composite("#version 330 core\nin vec3 position;\nvoid main() { gl_Position = vec4(position, 1.0); }\n",
+                     fragment);
+}
+
 // The GL's info logs, through the library's one reader (ShaderStages.h), so
 // tests can compare the whole program log with what the GL said.
 using verglas::programInfoLog;

@@ -55,11 +55,16 @@ protected:
         GlTest::TearDown();
     }
 
-    // Draws the texture through the sampler; the picture in the GL's order
-    // (row 0 at the bottom), so pixel(x, y) counts y from the bottom too.
+    // Draws the texture (or `shown`) through the sampler; the picture in the
+    // GL's order (row 0 at the bottom), so pixel(x, y) counts y from the
+    // bottom too.
     Image draw(Sampler& sampler, Vec2 uvMin = {0, 0}, Vec2 uvMax = {1, 1})
     {
-        texture.bind(0);
+        return draw(texture, sampler, uvMin, uvMax);
+    }
+    Image draw(const Texture2D& shown, Sampler& sampler, Vec2 uvMin = {0, 0}, Vec2 uvMax = {1, 1})
+    {
+        shown.bind(0);
         sampler.bind(0);
         {
             ScopedFramebufferBinding binding(framebuffer);
@@ -168,16 +173,9 @@ TEST_F(SamplerGLTest, AOneChannelTextureWithTheGreySwizzleShowsGrey)
     Sampler sampler;
     sampler.setFilters(TextureFilter::Nearest);
     auto show = [&] {
-        grey.bind(0);
-        sampler.bind(0);
-        {
-            ScopedFramebufferBinding binding(framebuffer);
-            quad.program().bind();
-            quad.program().setUniformInt("image", 0);
-            quad.draw();
-        }
+        const Image picture = draw(grey, sampler);
         grey.unbind(0);
-        return pixel(framebuffer.readColor(0), 4, 4);
+        return pixel(picture, 4, 4);
     };
     EXPECT_EQ(show(), (Rgba{90, 0, 0, 255})) << "red only without the swizzle";
     grey.setGreySwizzle();
@@ -200,15 +198,7 @@ TEST_F(SamplerGLTest, TheLodRangePicksTheMipLevel)
     sampler.setFilters(TextureFilter::Nearest, MipmapFilter::Nearest);
     for (int level = 0; level < 3; ++level) {
         sampler.setLodRange(static_cast<float>(level), static_cast<float>(level));
-        levels.bind(0);
-        sampler.bind(0);
-        {
-            ScopedFramebufferBinding binding(framebuffer);
-            quad.program().bind();
-            quad.program().setUniformInt("image", 0);
-            quad.draw();
-        }
-        EXPECT_EQ(pixel(framebuffer.readColor(0), 4, 4), colors[level]) << "level " << level;
+        EXPECT_EQ(pixel(draw(levels, sampler), 4, 4), colors[level]) << "level " << level;
     }
     levels.unbind(0);
 }
