@@ -42,6 +42,10 @@ constexpr const char* commandLineName = "<command line>";
 // ".." step may cross a symbolic link, so it stays).
 std::string withoutDotSteps(const std::string& path)
 {
+    // Most paths have no such step: a "." step before a slash starts the
+    // path or follows a slash.
+    if (path.compare(0, 2, "./") != 0 && path.find("/./") == std::string::npos)
+        return path;
     std::string out;
     std::size_t pos = 0;
     while (pos < path.size()) {
