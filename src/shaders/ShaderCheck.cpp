@@ -196,6 +196,7 @@ PreparedShaders prepareShaders(const std::vector<ShaderCheckInput>& inputs, cons
     BuildOptions build;
     build.defines = options.defines;
     build.includePaths = options.includePaths;
+    build.overrides = options.overrides;
     PreparedShaders prepared;
     for (const ShaderCheckInput& input : inputs)
         prepared.files.push_back(input.name);

@@ -42,6 +42,10 @@ constexpr const char* commandLineName = "<command line>";
 // ".." step may cross a symbolic link, so it stays).
 std::string withoutDotSteps(const std::string& path)
 {
+    // Most paths have no such step: a "." step before a slash starts the
+    // path or follows a slash.
+    if (path.compare(0, 2, "./") != 0 && path.find("/./") == std::string::npos)
+        return path;
     std::string out;
     std::size_t pos = 0;
     while (pos < path.size()) {
@@ -289,6 +293,17 @@ private:
     // `status` is the file's, for one on disk.
     const KnownFile* load(const std::string& path, const std::string& key, bool inMemory,
                           const std::string* memoryText, const struct stat* status, std::string& why);
+    // An override's text in place of the file at `path` (`looked` what is
+    // there, null for nothing); null when it has none.
+    struct Override {
+        const NamedSource* source = nullptr;
+        std::string key;
+        std::string identity;
+    };
+    const Override* overrideFor(const std::string& path, const IncludeCache::Files::Looked* looked);
+    // The canonical path of a file that need not exist: its folder's, and
+    // its name; absolute.
+    std::string canonicalNew(const std::string& path);
     std::vector<IncludeStep> chainOf(const OpenFile& self) const;
     // The canonical path of a file looked at (canonicalFile).
     std::string canonicalPath(const std::string& path);
@@ -307,6 +322,12 @@ private:
     IncludeCache::Files ownFiles;
     IncludeCache::Files* files;
     std::unordered_set<std::string> onceFiles;
+    // The overrides by the key of the file they replace, and those of files
+    // not on disk by canonical path (their names, to skip the rest fast).
+    bool overridesIndexed = false;
+    std::unordered_map<std::string, Override> overrideByKey;
+    std::unordered_map<std::string, const Override*> newByPath;
+    std::unordered_set<std::string> newNames;
     std::vector<OpenFile*> open;
     std::vector<Occurrence> occurrences;
     std::vector<Segment> segments;
@@ -429,6 +450,55 @@ std::string Expander::canonicalPath(const std::string& path)
     return looked == nullptr ? canonical(path) : canonicalFile(path, looked->link, &files->folders);
 }
 
+std::string Expander::canonicalNew(const std::string& path)
+{
+    std::string out = canonicalFile(path, false, &files->folders);
+    if (!out.empty() && out.front() == '/')
+        return out;
+    // No folder to resolve: taken from the working directory as it is.
+    char here[PATH_MAX];
+    if (::getcwd(here, sizeof here) == nullptr)
+        return out;
+    return joined(std::string(here) + "/", out);
+}
+
+const Expander::Override* Expander::overrideFor(const std::string& path, const IncludeCache::Files::Looked* looked)
+{
+    if (!overridesIndexed) {
+        overridesIndexed = true;
+        for (const NamedSource& o : options.overrides) {
+            const std::string name = withoutDotSteps(o.name);
+            Override entry;
+            entry.source = &o;
+            if (const IncludeCache::Files::Looked* there = lookAt(name)) {
+                entry.key = there->key;
+                entry.identity = canonicalPath(name);
+            } else {
+                entry.identity = canonicalNew(name);
+                entry.key = "new:" + entry.identity;
+                const std::size_t slash = name.rfind('/');
+                newNames.insert(slash == std::string::npos ? name : name.substr(slash + 1));
+            }
+            // The last of one file's overrides wins.
+            overrideByKey[entry.key] = std::move(entry);
+        }
+        for (const auto& [key, entry] : overrideByKey)
+            if (key.rfind("new:", 0) == 0)
+                newByPath[entry.identity] = &entry;
+    }
+    if (looked != nullptr) {
+        const auto found = overrideByKey.find(looked->key);
+        return found == overrideByKey.end() ? nullptr : &found->second;
+    }
+    if (newByPath.empty())
+        return nullptr;
+    const std::size_t slash = path.rfind('/');
+    if (newNames.count(slash == std::string::npos ? path : path.substr(slash + 1)) == 0)
+        return nullptr;
+    const auto found = newByPath.find(canonicalNew(path));
+    return found == newByPath.end() ? nullptr : found->second;
+}
+
 const KnownFile* Expander::load(const std::string& path, const std::string& key, bool inMemory,
                                 const std::string* memoryText, const struct stat* status, std::string& why)
 {
@@ -436,10 +506,18 @@ const KnownFile* Expander::load(const std::string& path, const std::string& key,
     if (found != files->byKey.end())
         return found->second;
     KnownFile k;
+    // An override is the file's text; the file is its own, by path.
+    const Override* replaced = nullptr;
+    if (!inMemory && memoryText != nullptr) {
+        const auto o = overrideByKey.find(key);
+        replaced = o != overrideByKey.end() ? &o->second : nullptr;
+    }
     // The canonical path once for each file, for the caller's list.
-    k.file = IncludedFile{path, inMemory ? key : canonicalPath(path), inMemory, 0, 0};
+    k.file = IncludedFile{path, inMemory ? key : replaced != nullptr ? replaced->identity : canonicalPath(path),
+                          inMemory, 0, 0};
+    k.file.overridden = replaced != nullptr;
     k.key = key;
-    if (inMemory) {
+    if (inMemory || memoryText != nullptr) {
         k.text = *memoryText;
     } else {
         // Looked at before it is opened: a FIFO or a device would block or
@@ -473,6 +551,10 @@ const KnownFile* Expander::find(const OpenFile& self, const std::string& name, b
     };
     auto onDisk = [&](const std::string& path, std::string& problem) -> const KnownFile* {
         const IncludeCache::Files::Looked* looked = lookAt(path);
+        if (!options.overrides.empty()) {
+            if (const Override* o = overrideFor(path, looked))
+                return load(path, o->key, false, &o->source->text, nullptr, problem);
+        }
         if (looked == nullptr)
             return nullptr;
         return load(path, looked->key, false, nullptr, &looked->status, problem);
@@ -771,6 +853,10 @@ ExpandedSource Expander::run(std::string_view text)
     OpenFile self;
     const IncludeCache::Files::Looked* built = file.onDisk ? lookAt(file.name) : nullptr;
     self.identity = !file.onDisk ? memoryPrefix + file.name : built != nullptr ? built->key : file.name;
+    // A built file not on disk (an editor's new buffer) is known to the
+    // overrides by its canonical path, as an #include of it would be.
+    if (file.onDisk && built == nullptr && !options.overrides.empty())
+        self.identity = "new:" + canonicalNew(file.name);
     self.path = file.name;
     self.fileLine = file.firstLine;
     open.push_back(&self);

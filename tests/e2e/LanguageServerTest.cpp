@@ -310,6 +310,67 @@ TEST_F(LanguageServer, AnErrorInAnIncludedFileIsAtItsInclude)
               json::parse(R"({"line":3,"character":15})"));
 }
 
+// An included file open in the editor is read from its buffer, saved or
+// not: the includer's diagnostics follow the edits of the include, a new
+// buffer not on disk yet is found, and closing a buffer goes back to the
+// disk.
+TEST_F(LanguageServer, IncludedFilesComeFromTheOpenBuffersFirst)
+{
+    std::filesystem::create_directories(dir.path() / "lib");
+    const std::string onDisk = "vec3 shade(vec3 c)\n{\n    return c * gama;\n}\n";
+    std::ofstream(dir.file("lib/shade.glsl")) << onDisk;
+    ASSERT_TRUE(client.initialize({{"rootUri", fileUri(dir.path().string())}}));
+    const std::string top = fileUri(dir.file("lit.frag"));
+    const std::string include = fileUri(dir.file("lib/shade.glsl"));
+    // A document that includes nothing is not checked again for the
+    // others' edits; its name sorts first, so its diagnostics would come
+    // before the includer's.
+    const std::string alone = fileUri(dir.file("alone.frag"));
+    open(alone, "#version 330 core\nout vec4 colour;\nvoid main() { colour = vec4(1.0); }\n");
+    ASSERT_TRUE(client.diagnostics(alone));
+    // The first message of the next diagnostics for `uri`; empty for none.
+    auto first = [&](const std::string& uri) {
+        const std::optional<json> published = client.receiveUntil([&](const json& m) {
+            const bool diagnostics = m.value("method", "") == "textDocument/publishDiagnostics";
+            EXPECT_FALSE(diagnostics && m["params"]["uri"] == alone) << m.dump();
+            return diagnostics && m["params"]["uri"] == uri;
+        });
+        EXPECT_TRUE(published);
+        if (!published || (*published)["params"]["diagnostics"].empty())
+            return std::string();
+        return (*published)["params"]["diagnostics"][0]["message"].get<std::string>();
+    };
+    const std::string text = "#version 330 core\n#include \"lib/shade.glsl\"\nout vec4 colour;\n"
+                             "void main() { colour = vec4(shade(vec3(1.0)), 1.0); }\n";
+    open(top, text);
+    const std::string gama = dir.file("lib/shade.glsl") + ":3:16: `gama' undeclared";
+    EXPECT_EQ(first(top), gama);
+
+    // Opened as it is on disk, then mended in the buffer only.
+    open(include, onDisk);
+    EXPECT_EQ(first(top), gama);
+    std::string mended = onDisk;
+    mended.replace(mended.find("gama"), 4, "2.0");
+    change(include, mended, 2);
+    EXPECT_EQ(first(top), "");
+    EXPECT_EQ(readFile(dir.file("lib/shade.glsl")), onDisk);
+
+    // An include of a file that exists only as a buffer.
+    change(top, "#version 330 core\n#include \"lib/shade.glsl\"\n#include \"lib/fresh.glsl\"\nout vec4 colour;\n"
+                "void main() { colour = vec4(shade(vec3(fresh)), 1.0); }\n", 2);
+    const std::string missing = first(top);
+    EXPECT_EQ(missing.rfind("cannot find \"lib/fresh.glsl\"", 0), 0u) << missing;
+    const std::string fresh = fileUri(dir.file("lib/fresh.glsl"));
+    open(fresh, "float fresh = fesh;\n");
+    EXPECT_EQ(first(top), dir.file("lib/fresh.glsl") + ":1:15: `fesh' undeclared");
+    change(fresh, "float fresh = 1.0;\n", 2);
+    EXPECT_EQ(first(top), "");
+
+    // Closed, the include is the disk's again.
+    client.send(notification("textDocument/didClose", {{"textDocument", {{"uri", include}}}}));
+    EXPECT_EQ(first(top), gama);
+}
+
 // Ten megabytes of comments around one error: checked, the error on its
 // line, and the server goes on.
 TEST_F(LanguageServer, AHugeDocumentIsChecked)

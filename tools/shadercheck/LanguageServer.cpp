@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <poll.h>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -418,7 +419,32 @@ void readSettings(const json& j, const std::string& root, Settings& settings)
 struct Document {
     std::string text;
     json version;
+    // What its last check read (identityOf each), and whether an include
+    // was not found: what other documents' edits can change for it.
+    std::set<std::string> reads;
+    bool missedAnInclude = false;
 };
+
+// Which file a path names, so that paths spelt differently compare: its
+// canonical path, or its folder's and its name for a file not on disk (an
+// unsaved new buffer); relative ones from the working directory.
+std::string identityOf(const std::string& path)
+{
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+        std::string out(resolved);
+        std::free(resolved);
+        return out;
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (char* resolved = ::realpath(folder.c_str(), nullptr)) {
+        std::string out(resolved);
+        std::free(resolved);
+        return (out == "/" ? out : out + "/") + name;
+    }
+    return path;
+}
 
 class Server {
 public:
@@ -544,8 +570,13 @@ private:
         } else if (method == "textDocument/didOpen") {
             const json& doc = params.at("textDocument");
             const std::string uri = doc.at("uri").get<std::string>();
-            documents[uri] = Document{doc.at("text").get<std::string>(), doc.value("version", json())};
+            Document opened;
+            opened.text = doc.at("text").get<std::string>();
+            opened.version = doc.value("version", json());
+            documents[uri] = std::move(opened);
             changed[uri] = true;
+            // A buffer may be what another document's #include did not find.
+            changedFor(uri, true);
         } else if (method == "textDocument/didChange") {
             const std::string uri = params.at("textDocument").at("uri").get<std::string>();
             const auto it = documents.find(uri);
@@ -558,26 +589,35 @@ private:
             }
             it->second.version = params.at("textDocument").value("version", json());
             changed[uri] = true;
+            changedFor(uri, false);
         } else if (method == "textDocument/didSave") {
             const std::string uri = params.at("textDocument").at("uri").get<std::string>();
             if (documents.count(uri) != 0)
                 changed[uri] = true;
-            // A saved include changes what other documents see on disk.
-            for (const auto& d : documents)
-                changed[d.first] = true;
+            changedFor(uri, false);
         } else if (method == "textDocument/didClose") {
             const std::string uri = params.at("textDocument").at("uri").get<std::string>();
             documents.erase(uri);
             changed.erase(uri);
             notify("textDocument/publishDiagnostics", json{{"uri", uri}, {"diagnostics", json::array()}});
-            // The others fall back on the disk for it.
-            for (const auto& d : documents)
-                changed[d.first] = true;
+            // The documents that include it fall back on the disk for it.
+            changedFor(uri, false);
         } else if (request) {
             sendError(id, methodNotFound, "unknown method '" + method + "'");
         }
         // Unknown notifications ($/cancelRequest, workspace/...) are
         // ignored, as the protocol asks.
+    }
+
+    // The document `uri` changed (its text, its file, or whether it is
+    // open): every open document whose last check read it is checked
+    // again; with `orMissed`, so is every one whose #include found nothing.
+    void changedFor(const std::string& uri, bool orMissed)
+    {
+        const std::string changedFile = identityOf(pathOfUri(uri));
+        for (const auto& [other, document] : documents)
+            if (other != uri && (document.reads.count(changedFile) != 0 || (orMissed && document.missedAnInclude)))
+                changed[other] = true;
     }
 
     void initialize(const json& id, const json& params)
@@ -649,7 +689,7 @@ private:
         }
     }
 
-    void publish(const std::string& uri, const Document& document)
+    void publish(const std::string& uri, Document& document)
     {
         const std::string path = pathOfUri(uri);
         const std::vector<std::string_view> lines = linesOf(document.text);
@@ -668,8 +708,18 @@ private:
             input.name = path;
             input.text = document.text;
             input.kind = kindFor(path);
+            // Included files come from the open buffers first.
+            for (const auto& [other, open] : documents)
+                if (other.compare(0, 7, "file://") == 0)
+                    options.overrides.push_back({pathOfUri(other), open.text});
             const ShaderCheckResult result = checkShaders({input}, options);
             diagnostics = toLsp(result, path, lines);
+            document.reads.clear();
+            for (const std::string& file : result.dependencies)
+                document.reads.insert(identityOf(file));
+            document.missedAnInclude = false;
+            for (const Diagnostic& d : result.diagnostics)
+                document.missedAnInclude = document.missedAnInclude || d.text.rfind("cannot find \"", 0) == 0;
         }
         json params{{"uri", uri}, {"diagnostics", diagnostics}};
         if (!document.version.is_null())

@@ -14,7 +14,11 @@
 // The checking part: each open document is checked with checkShaders() on
 // one headless context made at the start, after every change, but changes
 // that arrive together are checked once, at their last text. Included files
-// come from the editor's open buffers first, then from the disk. Messages of
+// come from the editor's open buffers first (saved or not, on disk or not
+// yet: ShaderCheckOptions::overrides), then from the disk; a change, save or
+// close of a document checks again every open document whose last check
+// read it, and an open checks again those whose #include found nothing.
+// Messages of
 // the document become its diagnostics (range, severity, source
 // "shadercheck"); a candidate list and an include chain become related
 // information; messages of an included file are shown at the #include line

@@ -96,6 +96,10 @@ struct ShaderCheckOptions {
     // expansion (BuildOptions.h, SourceExpansion.h).
     std::vector<std::string> defines;
     std::vector<std::string> includePaths;
+    // Texts read in place of the files they name when included (an
+    // editor's open buffers; BuildOptions::overrides). The files still count
+    // among the dependencies by their paths.
+    std::vector<NamedSource> overrides;
     // Notes kept of a candidate list; negative: all of them.
     int candidateNotes = 4;
     // Warnings become errors, their text ending in " [-Werror]".

@@ -16,6 +16,20 @@
 // including file; a relative one is taken from the working directory, as a
 // compiler's -I is. Named sources are searched last, by the name exactly as
 // written in the directive (after "./" steps are dropped).
+//
+// Overrides are texts read in place of files (an editor's unsaved buffers):
+// an override's name is a path (relative ones from the working directory),
+// and an #include that finds that file, by any path, gets the override's
+// text instead of the bytes on disk. Which file a path leads to is decided
+// as the expansion tells files apart: where the file exists, by its device
+// and inode (so a link, "..", or another spelling finds the override too);
+// where it does not exist (a buffer not saved yet), by its canonical path,
+// the folder's resolved and the name as written. Such a file is then found
+// as if it existed: an #include searches its paths in their order, and the
+// first that exists or has an override wins. An overridden file is still a
+// file of the closure by its path (IncludedFile::overridden says its text
+// came from here), and its own relative includes start in its folder. Of
+// two overrides of one file the last wins.
 
 #include <string>
 #include <string_view>
@@ -35,6 +49,8 @@ struct BuildOptions {
     std::vector<std::string> defines;
     std::vector<std::string> includePaths;
     std::vector<NamedSource> sources;
+    // Texts in place of files on disk, by path (see the rules at the top).
+    std::vector<NamedSource> overrides;
 
     BuildOptions& define(std::string nameOrPair)
     {
@@ -51,8 +67,13 @@ struct BuildOptions {
         sources.push_back({std::move(name), std::move(text)});
         return *this;
     }
+    BuildOptions& overrideFile(std::string path, std::string text)
+    {
+        overrides.push_back({std::move(path), std::move(text)});
+        return *this;
+    }
 
-    bool empty() const { return defines.empty() && includePaths.empty() && sources.empty(); }
+    bool empty() const { return defines.empty() && includePaths.empty() && sources.empty() && overrides.empty(); }
 };
 
 // Whether `define` is well formed (see the rules at the top); when not, and

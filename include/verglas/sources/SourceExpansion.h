@@ -17,7 +17,9 @@
 // including file's folder joined with the path as written, "./" steps
 // dropped), so it leads to the file from where the build was started, as a
 // compiler prints it. A file's identity is its canonical path (a named
-// source's is its name): two paths to one file are one file.
+// source's is its name): two paths to one file are one file. A file with an
+// override (BuildOptions::overrides) is read from it, not from the disk,
+// and one that exists only as an override is found as if it were on disk.
 //
 // Guards. "#pragma once" marks a file read once per stage: a later include
 // of it adds nothing (the driver gets a blank line for the directive). A classic guard ("#ifndef G / #define G ... #endif")
@@ -100,6 +102,9 @@ struct IncludedFile {
     // compares them with the file as it is now.
     uint64_t contentHash = 0;
     int64_t size = 0;
+    // Its text was the build's override for the file, not the file's bytes
+    // (the path is still the file's).
+    bool overridden = false;
 };
 
 // A hash of `bytes`, to tell whether a file still holds what a build read;

@@ -1,6 +1,7 @@
 -- A Neovim session against shadercheck --lsp, driven by Neovim's own
 -- language client: it opens the files the test wrote, waits for their
--- diagnostics, fixes one by an edit and waits for its diagnostics to clear.
+-- diagnostics, fixes one by an edit and waits for its diagnostics to clear,
+-- and mends an included file in its buffer only.
 -- Every finding is a line of the report file; "done" ends it.
 local checker, dir, report_path = arg_checker, arg_dir, arg_report
 local report = io.open(report_path, 'w')
@@ -70,6 +71,21 @@ if wait_for(shaded, function(list) return #list > 0 end) then
   describe('shaded', shaded)
 else
   say('shaded timeout')
+end
+
+-- The included file opened and mended in its buffer, not saved: the
+-- including file's diagnostics follow the buffer.
+local common = open('common.glsl')
+local included = vim.api.nvim_buf_get_lines(common, 0, -1, false)
+for i, line in ipairs(included) do
+  included[i] = line:gsub('lvl', '1.0')
+end
+vim.api.nvim_buf_set_lines(common, 0, -1, false, included)
+if wait_for(shaded, function(list) return #list == 0 end) then
+  say('shaded cleared by the unsaved include')
+else
+  say('shaded not cleared')
+  describe('shaded', shaded)
 end
 
 say('done')

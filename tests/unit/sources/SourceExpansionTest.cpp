@@ -401,6 +401,138 @@ const ErrorCase kErrorCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExpansionErrors, ::testing::ValuesIn(kErrorCases), caseName<ErrorCase>);
 
+// Overrides: texts in place of files, by the file they name. Paths in the
+// table are relative to the test's folder ("$/" in texts and errors).
+struct OverrideCase {
+    const char* name;
+    std::map<std::string, std::string> disk;
+    std::vector<std::pair<std::string, std::string>> overrides;
+    std::string top; // the built file's text, as "$/top.glsl"; on disk when `disk` holds it
+    std::vector<std::string> includePaths;
+    std::vector<std::string> present; // texts in the output
+    std::vector<std::string> absent;
+    // The closure (after the built file): each file's path and whether its
+    // text was an override.
+    std::vector<std::pair<std::string, bool>> closure;
+    std::string error; // the one error, formatted; empty: none
+};
+
+class Overrides : public ::testing::TestWithParam<OverrideCase> {};
+
+TEST_P(Overrides, ReplaceTheFilesTheyName)
+{
+    const OverrideCase& c = GetParam();
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string root = dir.path().string() + "/";
+    auto expand = [&](std::string text) {
+        for (std::size_t at = 0; (at = text.find("$/", at)) != std::string::npos;)
+            text.replace(at, 2, root);
+        return text;
+    };
+    for (const auto& [name, text] : c.disk)
+        dir.write(name, text);
+    BuildOptions options;
+    for (const auto& [name, text] : c.overrides)
+        options.overrideFile(expand(name), text);
+    for (const std::string& p : c.includePaths)
+        options.includePath(expand(p));
+    const std::string text = c.top;
+    const ExpandedSource e = expandSource(text, SourceFile{root + "top.glsl", 1, true}, options);
+    if (c.error.empty()) {
+        ASSERT_TRUE(e.ok()) << formatDiagnostics(e.diagnostics);
+    } else {
+        ASSERT_EQ(e.diagnostics.size(), 1u) << formatDiagnostics(e.diagnostics);
+        EXPECT_EQ(formatDiagnostic(e.diagnostics[0]), expand(c.error));
+    }
+    const std::string out(e.copied ? std::string(e.text()) : std::string());
+    for (const std::string& p : c.present)
+        EXPECT_NE(out.find(p), std::string::npos) << p << " in\n" << out;
+    for (const std::string& a : c.absent)
+        EXPECT_EQ(out.find(a), std::string::npos) << a << " in\n" << out;
+    std::vector<std::pair<std::string, bool>> closure;
+    for (const IncludedFile& f : e.includes)
+        closure.emplace_back(f.path, f.overridden);
+    std::vector<std::pair<std::string, bool>> expected;
+    for (const auto& [path, overridden] : c.closure)
+        expected.emplace_back(expand(path), overridden);
+    EXPECT_EQ(closure, expected);
+    // An overridden file is known by its canonical path, as any file is.
+    for (const IncludedFile& f : e.includes)
+        EXPECT_EQ(f.identity.front(), '/') << f.identity;
+    EXPECT_TRUE(e.missing.empty());
+}
+
+const OverrideCase kOverrideCases[] = {
+    {"an_override_shadows_the_file_on_disk",
+     {{"lib.glsl", "float disk;\n"}},
+     {{"$/lib.glsl", "float buffer;\n"}},
+     "#include \"lib.glsl\"\n",
+     {},
+     {"float buffer;"},
+     {"float disk;"},
+     {{"$/lib.glsl", true}},
+     ""},
+    {"by_any_path_to_the_file",
+     {{"lib/x.glsl", "float disk;\n"}, {"sub/.keep", ""}},
+     {{"$/lib/x.glsl", "float buffer;\n"}},
+     "#include \"sub/../lib/x.glsl\"\n#include <x.glsl>\n",
+     {"$/lib"},
+     {"float buffer;"},
+     {"float disk;"},
+     {{"$/sub/../lib/x.glsl", true}},
+     ""},
+    {"the_last_override_of_a_file_wins",
+     {{"lib.glsl", "float disk;\n"}},
+     {{"$/lib.glsl", "float first;\n"}, {"$/./lib.glsl", "float second;\n"}},
+     "#include \"lib.glsl\"\n",
+     {},
+     {"float second;"},
+     {"float first;", "float disk;"},
+     {{"$/lib.glsl", true}},
+     ""},
+    {"a_file_not_on_disk_yet_is_found",
+     {{"inc2/new.glsl", "float later;\n"}, {"inc1/.keep", ""}},
+     {{"$/inc1/new.glsl", "float unsaved;\n"}},
+     "#include \"new.glsl\"\n",
+     {"$/inc1", "$/inc2"},
+     {"float unsaved;"},
+     {"float later;"},
+     {{"$/inc1/new.glsl", true}},
+     ""},
+    {"relative_includes_of_an_override_start_in_its_folder",
+     {{"lib/util.glsl", "float util;\n"}},
+     {{"$/lib/new.glsl", "#include \"util.glsl\"\n#include \"more.glsl\"\nfloat fresh;\n"},
+      {"$/lib/more.glsl", "float more;\n"}},
+     "#include \"lib/new.glsl\"\n",
+     {},
+     {"float util;", "float more;", "float fresh;"},
+     {},
+     {{"$/lib/new.glsl", true}, {"$/lib/util.glsl", false}, {"$/lib/more.glsl", true}},
+     ""},
+    {"pragma_once_holds_across_paths_to_an_override",
+     {{"lib/once.glsl", "float disk;\n"}},
+     {{"$/lib/once.glsl", "#pragma once\nfloat onlyOnce;\n"}, {"$/lib/new.glsl", "#pragma once\nfloat newOnce;\n"}},
+     "#include \"lib/once.glsl\"\n#include \"lib/../lib/once.glsl\"\n#include \"lib/new.glsl\"\n"
+     "#include \"./lib/new.glsl\"\n",
+     {},
+     {"float onlyOnce;", "float newOnce;"},
+     {"float disk;"},
+     {{"$/lib/once.glsl", true}, {"$/lib/new.glsl", true}},
+     ""},
+    {"a_new_built_file_including_itself_is_a_cycle",
+     {},
+     {{"$/top.glsl", "#include \"top.glsl\"\n"}},
+     "#include \"top.glsl\"\n",
+     {},
+     {},
+     {},
+     {{"$/top.glsl", true}},
+     "$/top.glsl:1:1: error: #include cycle: $/top.glsl:1 -> $/top.glsl"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Overrides, ::testing::ValuesIn(kOverrideCases), caseName<OverrideCase>);
+
 TEST(SourceExpansion, NestingStopsAtTheDepthLimit)
 {
     ScratchDir dir;
