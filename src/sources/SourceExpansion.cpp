@@ -40,7 +40,7 @@ constexpr const char* commandLineName = "<command line>";
 
 // "a/./b" and "./a" without their "./" steps; nothing else is changed (a
 // ".." step may cross a symbolic link, so it stays).
-std::string withoutDotSteps(const std::string& path)
+std::string withoutDotSteps(std::string path)
 {
     // Most paths have no such step: a "." step before a slash starts the
     // path or follows a slash.
@@ -75,7 +75,13 @@ std::string joined(const std::string& folder, const std::string& name)
 {
     if (folder.empty() || (!name.empty() && name.front() == '/'))
         return withoutDotSteps(name);
-    return withoutDotSteps(folder.back() == '/' ? folder + name : folder + "/" + name);
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path += folder;
+    if (folder.back() != '/')
+        path += '/';
+    path += name;
+    return withoutDotSteps(std::move(path));
 }
 
 // Which file a path leads to, cheaper than its canonical path (one stat
@@ -274,6 +280,36 @@ IncludeCache::~IncludeCache() = default;
 
 namespace {
 
+// The file `path` leads to, looked at once for the cache; null when there
+// is none.
+const IncludeCache::Files::Looked* lookAtFile(IncludeCache::Files& files, const std::string& path)
+{
+    const auto known = files.paths.find(path);
+    if (known != files.paths.end())
+        return &known->second;
+    // lstat first: for a path that is no link it is the stat too.
+    IncludeCache::Files::Looked looked{};
+    if (::lstat(path.c_str(), &looked.status) != 0)
+        return nullptr;
+    looked.link = S_ISLNK(looked.status.st_mode);
+    if (looked.link && ::stat(path.c_str(), &looked.status) != 0)
+        return nullptr;
+    looked.key = fileKey(looked.status);
+    return &files.paths.emplace(path, std::move(looked)).first->second;
+}
+
+// The canonical path of a file (canonicalFile), from what the cache has
+// looked at already.
+std::string canonicalFilePath(IncludeCache::Files& files, const std::string& path)
+{
+    const IncludeCache::Files::Looked* looked = lookAtFile(files, path);
+    return looked == nullptr ? canonical(path) : canonicalFile(path, looked->link, &files.folders);
+}
+
+} // namespace
+
+namespace {
+
 class Expander {
 public:
     Expander(const SourceFile& top, const BuildOptions& opts, std::optional<CompositeStage> s, IncludeCache* cache)
@@ -430,24 +466,12 @@ void Expander::addResume(const OpenFile& self)
 
 const IncludeCache::Files::Looked* Expander::lookAt(const std::string& path)
 {
-    const auto known = files->paths.find(path);
-    if (known != files->paths.end())
-        return &known->second;
-    // lstat first: for a path that is no link it is the stat too.
-    IncludeCache::Files::Looked looked{};
-    if (::lstat(path.c_str(), &looked.status) != 0)
-        return nullptr;
-    looked.link = S_ISLNK(looked.status.st_mode);
-    if (looked.link && ::stat(path.c_str(), &looked.status) != 0)
-        return nullptr;
-    looked.key = fileKey(looked.status);
-    return &files->paths.emplace(path, std::move(looked)).first->second;
+    return lookAtFile(*files, path);
 }
 
 std::string Expander::canonicalPath(const std::string& path)
 {
-    const IncludeCache::Files::Looked* looked = lookAt(path);
-    return looked == nullptr ? canonical(path) : canonicalFile(path, looked->link, &files->folders);
+    return canonicalFilePath(*files, path);
 }
 
 std::string Expander::canonicalNew(const std::string& path)
@@ -848,6 +872,9 @@ ExpandedSource Expander::run(std::string_view text)
             defines.emplace_back(std::move(name), std::move(value));
     }
 
+    // Room for the pieces of a typical tree at once, not by doublings.
+    segments.reserve(64);
+    occurrences.reserve(8);
     Occurrence top;
     occurrences.push_back(top);
     OpenFile self;
@@ -923,6 +950,7 @@ ExpandedSource Expander::run(std::string_view text)
     for (Occurrence& o : occurrences)
         origins.push_back(std::move(o.origin));
     std::vector<SourceLines::Piece> pieces;
+    pieces.reserve(segments.size() + 1);
     std::string& out = result.owned;
     std::size_t size = 0;
     for (const Segment& s : segments)
@@ -1019,13 +1047,15 @@ uint64_t contentHash(std::string_view bytes)
 }
 
 std::vector<IncludedFile> includeClosure(const std::string& built, std::string_view builtText,
-                                         const std::vector<const ExpandedSource*>& sources)
+                                         const std::vector<const ExpandedSource*>& sources, IncludeCache* cache)
 {
     std::vector<IncludedFile> closure;
     std::unordered_set<std::string> seen;
     if (!built.empty()) {
-        closure.push_back(
-            {built, canonicalFile(built), false, contentHash(builtText), static_cast<int64_t>(builtText.size())});
+        // The expansion has looked at the built file and its folder already
+        // when it shared the cache: no system call a second time.
+        closure.push_back({built, cache != nullptr ? canonicalFilePath(cache->files(), built) : canonicalFile(built),
+                           false, contentHash(builtText), static_cast<int64_t>(builtText.size())});
         seen.insert(closure.back().identity);
     }
     for (const ExpandedSource* s : sources) {
