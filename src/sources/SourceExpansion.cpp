@@ -8,12 +8,14 @@
 
 #include "ConditionEval.h"
 #include "Directives.h"
+#include "SourceLinesParts.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -228,6 +230,21 @@ struct Segment {
     // in the preprocessor's count) instead of the occurrence's own.
     bool absolute = false;
     int64_t number = 0;
+    // text: its kept directives, facts[factsBegin, factsEnd) of the
+    // expander's.
+    uint32_t factsBegin = 0;
+    uint32_t factsEnd = 0;
+};
+
+// A directive kept in the text, as the line table reads it: where it is in
+// its segment, and what it is.
+struct DirectiveFact {
+    enum Kind : uint8_t { version, line, null } kind = null;
+    // Physical lines from its segment's first, and its own.
+    int32_t offset = 0;
+    int32_t count = 1;
+    uint32_t number = 0;
+    bool nextLineIsN = false;
 };
 
 // One inclusion of a file (the built file is occurrence 0, the defines'
@@ -346,7 +363,8 @@ private:
     // The file `path` leads to, looked at once; null when there is none.
     const IncludeCache::Files::Looked* lookAt(const std::string& path);
     void error(const OpenFile& self, int32_t line, std::string text);
-    void addText(const OpenFile& self, std::string_view fileText, const LogicalLine& line, int32_t physicalCount);
+    void addText(const OpenFile& self, std::string_view fileText, const LogicalLine& line, int32_t physicalCount,
+                 std::string_view directive);
     void addBlank(const OpenFile& self, int32_t physicalCount);
     void addResume(const OpenFile& self);
     void applyDefines();
@@ -367,6 +385,11 @@ private:
     std::vector<OpenFile*> open;
     std::vector<Occurrence> occurrences;
     std::vector<Segment> segments;
+    // The kept directives the line table needs; `factsExact` false when a
+    // piece's end joins it to what follows in ways its own file did not
+    // show (the table then reads the whole text).
+    std::vector<DirectiveFact> facts;
+    bool factsExact = true;
     std::vector<IncludedFile> includes;
     std::vector<std::string> missing;
     std::vector<Diagnostic> diagnostics;
@@ -412,29 +435,57 @@ void Expander::error(const OpenFile& self, int32_t line, std::string text)
     diagnostics.push_back(std::move(d));
 }
 
-void Expander::addText(const OpenFile& self, std::string_view fileText, const LogicalLine& line, int32_t physicalCount)
+void Expander::addText(const OpenFile& self, std::string_view fileText, const LogicalLine& line, int32_t physicalCount,
+                       std::string_view directive)
 {
     // The bytes of the logical line with its line end; joined onto the
     // previous segment when that one ends where this begins.
     const std::size_t begin = line.begin;
     const std::size_t end = line.next;
+    Segment* into = nullptr;
+    int32_t offset = 0;
     if (!segments.empty() && segments.size() != mergeBarrier) {
         Segment& last = segments.back();
         if (last.kind == Segment::text && last.occurrence == self.occurrence &&
             last.bytes.data() + last.bytes.size() == fileText.data() + begin) {
             last.bytes = std::string_view(last.bytes.data(), last.bytes.size() + (end - begin));
+            offset = last.count;
             last.count += physicalCount;
-            return;
+            into = &last;
         }
     }
-    Segment s;
-    s.kind = Segment::text;
-    s.occurrence = self.occurrence;
-    s.bytes = fileText.substr(begin, end - begin);
-    s.count = physicalCount;
-    s.fileLine = self.fileLine;
-    s.physicalIndex = self.physicalIndex;
-    segments.push_back(s);
+    if (into == nullptr) {
+        Segment s;
+        s.kind = Segment::text;
+        s.occurrence = self.occurrence;
+        s.bytes = fileText.substr(begin, end - begin);
+        s.count = physicalCount;
+        s.fileLine = self.fileLine;
+        s.physicalIndex = self.physicalIndex;
+        s.factsBegin = s.factsEnd = static_cast<uint32_t>(facts.size());
+        segments.push_back(s);
+        into = &segments.back();
+    }
+    if (!line.directive)
+        return;
+    // What the line table's own reading would make of it (SourceLines::scan).
+    DirectiveFact fact;
+    fact.offset = offset;
+    fact.count = physicalCount;
+    detail::VersionDirective v;
+    if (detail::readVersion(directive, v)) {
+        fact.kind = DirectiveFact::version;
+        fact.number = v.number;
+        fact.nextLineIsN = v.nextLineIsN();
+    } else if (detail::readLineDirective(directive, fact.number)) {
+        fact.kind = DirectiveFact::line;
+    } else if (directive == "#") {
+        fact.kind = DirectiveFact::null;
+    } else {
+        return;
+    }
+    facts.push_back(fact);
+    into->factsEnd = static_cast<uint32_t>(facts.size());
 }
 
 void Expander::addBlank(const OpenFile& self, int32_t physicalCount)
@@ -720,8 +771,13 @@ void Expander::expandFile(std::string_view text, OpenFile& self, bool isTop)
             if (isTop && headerOpen && !line.directive && line.hasCode)
                 headerOpen = false;
             auto keepText = [&] {
-                addText(self, text, line, physicalCount);
+                addText(self, text, line, physicalCount, directive);
                 if (!isTop && line.next == line.end) {
+                    // The line feed added after a last line that has none
+                    // ends a join or a comment of it only in the text.
+                    const std::string_view last = text.substr(line.begin, line.next - line.begin);
+                    if (last.find('\\') != std::string_view::npos || last.find("/*") != std::string_view::npos)
+                        factsExact = false;
                     Segment end;
                     end.kind = Segment::terminator;
                     end.occurrence = self.occurrence;
@@ -958,6 +1014,11 @@ ExpandedSource Expander::run(std::string_view text)
     for (const auto& d : defines)
         size += d.first.size() + d.second.size() + 10;
     out.reserve(size);
+    // The line table's directives, gathered while the text is written (the
+    // defines' lines are not among the facts: with defines it reads).
+    const bool gather = factsExact && defines.empty();
+    detail::SourceLinesParts parts;
+    bool partsVersion = false;
     int32_t physical = 1;
     for (const Segment& s : segments) {
         auto piece = [&](int32_t fileLine) {
@@ -970,6 +1031,22 @@ ExpandedSource Expander::run(std::string_view text)
         case Segment::text:
             piece(s.fileLine);
             out.append(s.bytes.data(), s.bytes.size());
+            if (gather) {
+                for (uint32_t k = s.factsBegin; k < s.factsEnd; ++k) {
+                    const DirectiveFact& f = facts[k];
+                    const int32_t at = physical + f.offset;
+                    if (!partsVersion && f.kind == DirectiveFact::version) {
+                        partsVersion = true;
+                        parts.glslVersion =
+                            static_cast<int32_t>(std::min<uint32_t>(f.number, std::numeric_limits<int32_t>::max()));
+                        parts.preprocessorShift = f.nextLineIsN ? 0 : 1;
+                    } else if (f.kind == DirectiveFact::line) {
+                        parts.lineDirectives.emplace_back(at + 1, f.number);
+                    } else if (f.kind == DirectiveFact::null) {
+                        parts.afterNullDirective.push_back(at + f.count);
+                    }
+                }
+            }
             physical += s.count;
             break;
         case Segment::define: {
@@ -994,13 +1071,30 @@ ExpandedSource Expander::run(std::string_view text)
                 s.absolute ? s.number + shift : occurrences[static_cast<std::size_t>(s.occurrence)].base + s.physicalIndex;
             const int64_t n = std::max<int64_t>(0, compilerNumber - shift) % (int64_t{1} << 32);
             piece(s.fileLine);
-            out += "#line " + std::to_string(n) + "\n";
+            out += "#line ";
+            out += std::to_string(n);
+            out += '\n';
+            if (gather)
+                parts.lineDirectives.emplace_back(physical + 1, n);
             ++physical;
             break;
         }
         }
     }
     result.copied = true;
+    if (gather) {
+#ifndef NDEBUG
+        const std::vector<SourceOrigin> originsRead = origins;
+        const std::vector<SourceLines::Piece> piecesRead = pieces;
+#endif
+        if (std::optional<SourceLines> lines = detail::SourceLinesParts::make(out, origins, pieces, parts)) {
+            // The reading stays the rule: builds with assertions hold the
+            // gathered table against it.
+            assert(detail::SourceLinesParts::same(*lines, SourceLines(out, originsRead, piecesRead)));
+            result.source.lines = std::move(*lines);
+            return result;
+        }
+    }
     result.source.lines = SourceLines(out, std::move(origins), std::move(pieces));
     return result;
 }
