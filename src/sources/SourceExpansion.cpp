@@ -1143,20 +1143,39 @@ uint64_t contentHash(std::string_view bytes)
 std::vector<IncludedFile> includeClosure(const std::string& built, std::string_view builtText,
                                          const std::vector<const ExpandedSource*>& sources, IncludeCache* cache)
 {
+    // Reserved for every file at once, so the views of identities in `seen`
+    // stay where they are.
+    std::size_t most = built.empty() ? 0 : 1;
+    for (const ExpandedSource* s : sources)
+        most += s != nullptr ? s->includes.size() : 0;
     std::vector<IncludedFile> closure;
-    std::unordered_set<std::string> seen;
+    closure.reserve(most);
+    // A few files are told apart fastest by a look along the list; a long
+    // closure by a set.
+    constexpr std::size_t fewFiles = 16;
+    std::unordered_set<std::string_view> seen;
+    auto firstTime = [&](const std::string& identity) {
+        if (most <= fewFiles) {
+            for (const IncludedFile& f : closure)
+                if (f.identity == identity)
+                    return false;
+            return true;
+        }
+        return seen.insert(identity).second;
+    };
     if (!built.empty()) {
         // The expansion has looked at the built file and its folder already
         // when it shared the cache: no system call a second time.
         closure.push_back({built, cache != nullptr ? canonicalFilePath(cache->files(), built) : canonicalFile(built),
                            false, contentHash(builtText), static_cast<int64_t>(builtText.size())});
-        seen.insert(closure.back().identity);
+        if (most > fewFiles)
+            seen.insert(closure.back().identity);
     }
     for (const ExpandedSource* s : sources) {
         if (s == nullptr)
             continue;
         for (const IncludedFile& f : s->includes)
-            if (seen.insert(f.identity).second)
+            if (firstTime(f.identity))
                 closure.push_back(f);
     }
     return closure;
