@@ -34,7 +34,7 @@ bool PreparedSources::ok() const
 
 namespace {
 
-void finish(PreparedSources& prepared, const SourceFile& file, std::string_view text)
+void finish(PreparedSources& prepared, const SourceFile& file, std::string_view text, IncludeCache* cache = nullptr)
 {
     std::vector<const ExpandedSource*> built;
     for (std::size_t i = 0; i < compositeStageCount; ++i) {
@@ -47,7 +47,7 @@ void finish(PreparedSources& prepared, const SourceFile& file, std::string_view 
             if (std::find(prepared.missing.begin(), prepared.missing.end(), m) == prepared.missing.end())
                 prepared.missing.push_back(m);
     }
-    prepared.closure = includeClosure(file.onDisk ? file.name : std::string(), text, built);
+    prepared.closure = includeClosure(file.onDisk ? file.name : std::string(), text, built, cache);
 }
 
 } // namespace
@@ -79,7 +79,7 @@ PreparedSources prepareComposite(std::string_view text, const CompositeLayout& l
             expandSource(text.substr(static_cast<std::size_t>(r.start), static_cast<std::size_t>(r.end - r.start)),
                          section, options, static_cast<CompositeStage>(i), &cache);
     }
-    finish(prepared, file, text);
+    finish(prepared, file, text, &cache);
     return prepared;
 }
 

@@ -1,6 +1,7 @@
 #include <verglas/sources/Diagnostics.h>
 
 #include "Directives.h"
+#include "SourceLinesParts.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -90,6 +91,61 @@ SourceLines::SourceLines(std::string_view source, std::vector<SourceOrigin> orig
         pieces.insert(pieces.begin(), Piece{});
     pieceTable = std::move(pieces);
     scan(source);
+}
+
+std::optional<SourceLines> detail::SourceLinesParts::make(std::string_view source, std::vector<SourceOrigin>& origins,
+                                                          std::vector<SourceLines::Piece>& pieces, SourceLinesParts& parts)
+{
+    // Without carriage returns every physical line ends with a line feed:
+    // the line starts are found by memchr, far faster than a reading.
+    if (source.find('\r') != std::string_view::npos)
+        return std::nullopt;
+    SourceLines lines;
+    lines.checkpoints.reserve(source.size() / (checkpointStride * 16) + 1);
+    int32_t physical = 1;
+    std::size_t start = 0;
+    while (true) {
+        if ((physical - 1) % checkpointStride == 0)
+            lines.checkpoints.push_back(static_cast<uint32_t>(start));
+        const std::size_t feed = source.find('\n', start);
+        if (feed == std::string_view::npos)
+            break;
+        start = feed + 1;
+        ++physical;
+    }
+    parts.physicalLines = physical;
+    lines.files = std::move(origins);
+    if (lines.files.empty())
+        lines.files.emplace_back();
+    if (pieces.empty() || pieces.front().physical != 1)
+        pieces.insert(pieces.begin(), SourceLines::Piece{});
+    lines.pieceTable = std::move(pieces);
+    lines.glslVersion = parts.glslVersion;
+    lines.preprocessorShift = parts.preprocessorShift;
+    lines.physicalLines = parts.physicalLines;
+    lines.stretches.reserve(parts.lineDirectives.size() + 1);
+    for (const auto& [after, number] : parts.lineDirectives)
+        lines.stretches.push_back({after, number, true});
+    for (const int32_t after : parts.afterNullDirective)
+        if (after <= physical)
+            lines.afterNullDirective.push_back(after);
+    return lines;
+}
+
+bool detail::SourceLinesParts::same(const SourceLines& a, const SourceLines& b)
+{
+    auto samePieces = [](const SourceLines::Piece& x, const SourceLines::Piece& y) {
+        return x.physical == y.physical && x.origin == y.origin && x.fileLine == y.fileLine;
+    };
+    auto sameStretches = [](const SourceLines::Stretch& x, const SourceLines::Stretch& y) {
+        return x.physical == y.physical && x.driverLine == y.driverLine && x.directive == y.directive;
+    };
+    return a.glslVersion == b.glslVersion && a.preprocessorShift == b.preprocessorShift &&
+           a.physicalLines == b.physicalLines && a.files.size() == b.files.size() &&
+           std::equal(a.pieceTable.begin(), a.pieceTable.end(), b.pieceTable.begin(), b.pieceTable.end(), samePieces) &&
+           std::equal(a.stretches.begin(), a.stretches.end(), b.stretches.begin(), b.stretches.end(), sameStretches) &&
+           a.loneCarriageReturns == b.loneCarriageReturns && a.afterNullDirective == b.afterNullDirective &&
+           a.checkpoints == b.checkpoints;
 }
 
 const std::vector<SourceOrigin>& SourceLines::origins() const

@@ -8,12 +8,14 @@
 
 #include "ConditionEval.h"
 #include "Directives.h"
+#include "SourceLinesParts.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -40,7 +42,7 @@ constexpr const char* commandLineName = "<command line>";
 
 // "a/./b" and "./a" without their "./" steps; nothing else is changed (a
 // ".." step may cross a symbolic link, so it stays).
-std::string withoutDotSteps(const std::string& path)
+std::string withoutDotSteps(std::string path)
 {
     // Most paths have no such step: a "." step before a slash starts the
     // path or follows a slash.
@@ -75,7 +77,13 @@ std::string joined(const std::string& folder, const std::string& name)
 {
     if (folder.empty() || (!name.empty() && name.front() == '/'))
         return withoutDotSteps(name);
-    return withoutDotSteps(folder.back() == '/' ? folder + name : folder + "/" + name);
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path += folder;
+    if (folder.back() != '/')
+        path += '/';
+    path += name;
+    return withoutDotSteps(std::move(path));
 }
 
 // Which file a path leads to, cheaper than its canonical path (one stat
@@ -222,6 +230,21 @@ struct Segment {
     // in the preprocessor's count) instead of the occurrence's own.
     bool absolute = false;
     int64_t number = 0;
+    // text: its kept directives, facts[factsBegin, factsEnd) of the
+    // expander's.
+    uint32_t factsBegin = 0;
+    uint32_t factsEnd = 0;
+};
+
+// A directive kept in the text, as the line table reads it: where it is in
+// its segment, and what it is.
+struct DirectiveFact {
+    enum Kind : uint8_t { version, line, null } kind = null;
+    // Physical lines from its segment's first, and its own.
+    int32_t offset = 0;
+    int32_t count = 1;
+    uint32_t number = 0;
+    bool nextLineIsN = false;
 };
 
 // One inclusion of a file (the built file is occurrence 0, the defines'
@@ -274,6 +297,36 @@ IncludeCache::~IncludeCache() = default;
 
 namespace {
 
+// The file `path` leads to, looked at once for the cache; null when there
+// is none.
+const IncludeCache::Files::Looked* lookAtFile(IncludeCache::Files& files, const std::string& path)
+{
+    const auto known = files.paths.find(path);
+    if (known != files.paths.end())
+        return &known->second;
+    // lstat first: for a path that is no link it is the stat too.
+    IncludeCache::Files::Looked looked{};
+    if (::lstat(path.c_str(), &looked.status) != 0)
+        return nullptr;
+    looked.link = S_ISLNK(looked.status.st_mode);
+    if (looked.link && ::stat(path.c_str(), &looked.status) != 0)
+        return nullptr;
+    looked.key = fileKey(looked.status);
+    return &files.paths.emplace(path, std::move(looked)).first->second;
+}
+
+// The canonical path of a file (canonicalFile), from what the cache has
+// looked at already.
+std::string canonicalFilePath(IncludeCache::Files& files, const std::string& path)
+{
+    const IncludeCache::Files::Looked* looked = lookAtFile(files, path);
+    return looked == nullptr ? canonical(path) : canonicalFile(path, looked->link, &files.folders);
+}
+
+} // namespace
+
+namespace {
+
 class Expander {
 public:
     Expander(const SourceFile& top, const BuildOptions& opts, std::optional<CompositeStage> s, IncludeCache* cache)
@@ -310,7 +363,8 @@ private:
     // The file `path` leads to, looked at once; null when there is none.
     const IncludeCache::Files::Looked* lookAt(const std::string& path);
     void error(const OpenFile& self, int32_t line, std::string text);
-    void addText(const OpenFile& self, std::string_view fileText, const LogicalLine& line, int32_t physicalCount);
+    void addText(const OpenFile& self, std::string_view fileText, const LogicalLine& line, int32_t physicalCount,
+                 std::string_view directive);
     void addBlank(const OpenFile& self, int32_t physicalCount);
     void addResume(const OpenFile& self);
     void applyDefines();
@@ -331,6 +385,11 @@ private:
     std::vector<OpenFile*> open;
     std::vector<Occurrence> occurrences;
     std::vector<Segment> segments;
+    // The kept directives the line table needs; `factsExact` false when a
+    // piece's end joins it to what follows in ways its own file did not
+    // show (the table then reads the whole text).
+    std::vector<DirectiveFact> facts;
+    bool factsExact = true;
     std::vector<IncludedFile> includes;
     std::vector<std::string> missing;
     std::vector<Diagnostic> diagnostics;
@@ -376,29 +435,57 @@ void Expander::error(const OpenFile& self, int32_t line, std::string text)
     diagnostics.push_back(std::move(d));
 }
 
-void Expander::addText(const OpenFile& self, std::string_view fileText, const LogicalLine& line, int32_t physicalCount)
+void Expander::addText(const OpenFile& self, std::string_view fileText, const LogicalLine& line, int32_t physicalCount,
+                       std::string_view directive)
 {
     // The bytes of the logical line with its line end; joined onto the
     // previous segment when that one ends where this begins.
     const std::size_t begin = line.begin;
     const std::size_t end = line.next;
+    Segment* into = nullptr;
+    int32_t offset = 0;
     if (!segments.empty() && segments.size() != mergeBarrier) {
         Segment& last = segments.back();
         if (last.kind == Segment::text && last.occurrence == self.occurrence &&
             last.bytes.data() + last.bytes.size() == fileText.data() + begin) {
             last.bytes = std::string_view(last.bytes.data(), last.bytes.size() + (end - begin));
+            offset = last.count;
             last.count += physicalCount;
-            return;
+            into = &last;
         }
     }
-    Segment s;
-    s.kind = Segment::text;
-    s.occurrence = self.occurrence;
-    s.bytes = fileText.substr(begin, end - begin);
-    s.count = physicalCount;
-    s.fileLine = self.fileLine;
-    s.physicalIndex = self.physicalIndex;
-    segments.push_back(s);
+    if (into == nullptr) {
+        Segment s;
+        s.kind = Segment::text;
+        s.occurrence = self.occurrence;
+        s.bytes = fileText.substr(begin, end - begin);
+        s.count = physicalCount;
+        s.fileLine = self.fileLine;
+        s.physicalIndex = self.physicalIndex;
+        s.factsBegin = s.factsEnd = static_cast<uint32_t>(facts.size());
+        segments.push_back(s);
+        into = &segments.back();
+    }
+    if (!line.directive)
+        return;
+    // What the line table's own reading would make of it (SourceLines::scan).
+    DirectiveFact fact;
+    fact.offset = offset;
+    fact.count = physicalCount;
+    detail::VersionDirective v;
+    if (detail::readVersion(directive, v)) {
+        fact.kind = DirectiveFact::version;
+        fact.number = v.number;
+        fact.nextLineIsN = v.nextLineIsN();
+    } else if (detail::readLineDirective(directive, fact.number)) {
+        fact.kind = DirectiveFact::line;
+    } else if (directive == "#") {
+        fact.kind = DirectiveFact::null;
+    } else {
+        return;
+    }
+    facts.push_back(fact);
+    into->factsEnd = static_cast<uint32_t>(facts.size());
 }
 
 void Expander::addBlank(const OpenFile& self, int32_t physicalCount)
@@ -430,24 +517,12 @@ void Expander::addResume(const OpenFile& self)
 
 const IncludeCache::Files::Looked* Expander::lookAt(const std::string& path)
 {
-    const auto known = files->paths.find(path);
-    if (known != files->paths.end())
-        return &known->second;
-    // lstat first: for a path that is no link it is the stat too.
-    IncludeCache::Files::Looked looked{};
-    if (::lstat(path.c_str(), &looked.status) != 0)
-        return nullptr;
-    looked.link = S_ISLNK(looked.status.st_mode);
-    if (looked.link && ::stat(path.c_str(), &looked.status) != 0)
-        return nullptr;
-    looked.key = fileKey(looked.status);
-    return &files->paths.emplace(path, std::move(looked)).first->second;
+    return lookAtFile(*files, path);
 }
 
 std::string Expander::canonicalPath(const std::string& path)
 {
-    const IncludeCache::Files::Looked* looked = lookAt(path);
-    return looked == nullptr ? canonical(path) : canonicalFile(path, looked->link, &files->folders);
+    return canonicalFilePath(*files, path);
 }
 
 std::string Expander::canonicalNew(const std::string& path)
@@ -696,8 +771,13 @@ void Expander::expandFile(std::string_view text, OpenFile& self, bool isTop)
             if (isTop && headerOpen && !line.directive && line.hasCode)
                 headerOpen = false;
             auto keepText = [&] {
-                addText(self, text, line, physicalCount);
+                addText(self, text, line, physicalCount, directive);
                 if (!isTop && line.next == line.end) {
+                    // The line feed added after a last line that has none
+                    // ends a join or a comment of it only in the text.
+                    const std::string_view last = text.substr(line.begin, line.next - line.begin);
+                    if (last.find('\\') != std::string_view::npos || last.find("/*") != std::string_view::npos)
+                        factsExact = false;
                     Segment end;
                     end.kind = Segment::terminator;
                     end.occurrence = self.occurrence;
@@ -848,6 +928,9 @@ ExpandedSource Expander::run(std::string_view text)
             defines.emplace_back(std::move(name), std::move(value));
     }
 
+    // Room for the pieces of a typical tree at once, not by doublings.
+    segments.reserve(64);
+    occurrences.reserve(8);
     Occurrence top;
     occurrences.push_back(top);
     OpenFile self;
@@ -923,6 +1006,7 @@ ExpandedSource Expander::run(std::string_view text)
     for (Occurrence& o : occurrences)
         origins.push_back(std::move(o.origin));
     std::vector<SourceLines::Piece> pieces;
+    pieces.reserve(segments.size() + 1);
     std::string& out = result.owned;
     std::size_t size = 0;
     for (const Segment& s : segments)
@@ -930,6 +1014,11 @@ ExpandedSource Expander::run(std::string_view text)
     for (const auto& d : defines)
         size += d.first.size() + d.second.size() + 10;
     out.reserve(size);
+    // The line table's directives, gathered while the text is written (the
+    // defines' lines are not among the facts: with defines it reads).
+    const bool gather = factsExact && defines.empty();
+    detail::SourceLinesParts parts;
+    bool partsVersion = false;
     int32_t physical = 1;
     for (const Segment& s : segments) {
         auto piece = [&](int32_t fileLine) {
@@ -942,6 +1031,22 @@ ExpandedSource Expander::run(std::string_view text)
         case Segment::text:
             piece(s.fileLine);
             out.append(s.bytes.data(), s.bytes.size());
+            if (gather) {
+                for (uint32_t k = s.factsBegin; k < s.factsEnd; ++k) {
+                    const DirectiveFact& f = facts[k];
+                    const int32_t at = physical + f.offset;
+                    if (!partsVersion && f.kind == DirectiveFact::version) {
+                        partsVersion = true;
+                        parts.glslVersion =
+                            static_cast<int32_t>(std::min<uint32_t>(f.number, std::numeric_limits<int32_t>::max()));
+                        parts.preprocessorShift = f.nextLineIsN ? 0 : 1;
+                    } else if (f.kind == DirectiveFact::line) {
+                        parts.lineDirectives.emplace_back(at + 1, f.number);
+                    } else if (f.kind == DirectiveFact::null) {
+                        parts.afterNullDirective.push_back(at + f.count);
+                    }
+                }
+            }
             physical += s.count;
             break;
         case Segment::define: {
@@ -966,13 +1071,30 @@ ExpandedSource Expander::run(std::string_view text)
                 s.absolute ? s.number + shift : occurrences[static_cast<std::size_t>(s.occurrence)].base + s.physicalIndex;
             const int64_t n = std::max<int64_t>(0, compilerNumber - shift) % (int64_t{1} << 32);
             piece(s.fileLine);
-            out += "#line " + std::to_string(n) + "\n";
+            out += "#line ";
+            out += std::to_string(n);
+            out += '\n';
+            if (gather)
+                parts.lineDirectives.emplace_back(physical + 1, n);
             ++physical;
             break;
         }
         }
     }
     result.copied = true;
+    if (gather) {
+#ifndef NDEBUG
+        const std::vector<SourceOrigin> originsRead = origins;
+        const std::vector<SourceLines::Piece> piecesRead = pieces;
+#endif
+        if (std::optional<SourceLines> lines = detail::SourceLinesParts::make(out, origins, pieces, parts)) {
+            // The reading stays the rule: builds with assertions hold the
+            // gathered table against it.
+            assert(detail::SourceLinesParts::same(*lines, SourceLines(out, originsRead, piecesRead)));
+            result.source.lines = std::move(*lines);
+            return result;
+        }
+    }
     result.source.lines = SourceLines(out, std::move(origins), std::move(pieces));
     return result;
 }
@@ -1019,20 +1141,41 @@ uint64_t contentHash(std::string_view bytes)
 }
 
 std::vector<IncludedFile> includeClosure(const std::string& built, std::string_view builtText,
-                                         const std::vector<const ExpandedSource*>& sources)
+                                         const std::vector<const ExpandedSource*>& sources, IncludeCache* cache)
 {
+    // Reserved for every file at once, so the views of identities in `seen`
+    // stay where they are.
+    std::size_t most = built.empty() ? 0 : 1;
+    for (const ExpandedSource* s : sources)
+        most += s != nullptr ? s->includes.size() : 0;
     std::vector<IncludedFile> closure;
-    std::unordered_set<std::string> seen;
+    closure.reserve(most);
+    // A few files are told apart fastest by a look along the list; a long
+    // closure by a set.
+    constexpr std::size_t fewFiles = 16;
+    std::unordered_set<std::string_view> seen;
+    auto firstTime = [&](const std::string& identity) {
+        if (most <= fewFiles) {
+            for (const IncludedFile& f : closure)
+                if (f.identity == identity)
+                    return false;
+            return true;
+        }
+        return seen.insert(identity).second;
+    };
     if (!built.empty()) {
-        closure.push_back(
-            {built, canonicalFile(built), false, contentHash(builtText), static_cast<int64_t>(builtText.size())});
-        seen.insert(closure.back().identity);
+        // The expansion has looked at the built file and its folder already
+        // when it shared the cache: no system call a second time.
+        closure.push_back({built, cache != nullptr ? canonicalFilePath(cache->files(), built) : canonicalFile(built),
+                           false, contentHash(builtText), static_cast<int64_t>(builtText.size())});
+        if (most > fewFiles)
+            seen.insert(closure.back().identity);
     }
     for (const ExpandedSource* s : sources) {
         if (s == nullptr)
             continue;
         for (const IncludedFile& f : s->includes)
-            if (seen.insert(f.identity).second)
+            if (firstTime(f.identity))
                 closure.push_back(f);
     }
     return closure;

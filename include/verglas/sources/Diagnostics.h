@@ -136,6 +136,10 @@ struct SourceOrigin {
 };
 
 // How the driver's line numbers for one source map to lines of its files.
+namespace detail {
+struct SourceLinesParts;
+}
+
 class SourceLines {
 public:
     // A source without directives that starts on file line 1.
@@ -189,6 +193,9 @@ public:
     int32_t version() const { return glslVersion; }
 
 private:
+    // The expansion hands over the tables it learnt while writing a text.
+    friend struct detail::SourceLinesParts;
+
     // From physical line `physical` on, the driver numbers lines from
     // `driverLine` in the preprocessor's count; after a directive the
     // compiler's count is `preprocessorShift` higher.

@@ -175,9 +175,11 @@ ExpandedSource expandSource(std::string_view text, const SourceFile& file, const
 // The files of several expanded sources (a program's stages), each once by
 // identity, in the order first met; `built` (printed by its name, identity
 // its canonical path, `builtText` the whole of it as read) comes first when
-// it is not empty.
+// it is not empty; `cache`, when the sources were expanded with one, saves
+// looking at the built file again.
 std::vector<IncludedFile> includeClosure(const std::string& built, std::string_view builtText,
-                                         const std::vector<const ExpandedSource*>& sources);
+                                         const std::vector<const ExpandedSource*>& sources,
+                                         IncludeCache* cache = nullptr);
 
 } // namespace verglas
 #pragma GCC visibility pop
