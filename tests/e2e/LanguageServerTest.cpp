@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 using nlohmann::json;
@@ -369,6 +370,111 @@ TEST_F(LanguageServer, IncludedFilesComeFromTheOpenBuffersFirst)
     // Closed, the include is the disk's again.
     client.send(notification("textDocument/didClose", {{"textDocument", {{"uri", include}}}}));
     EXPECT_EQ(first(top), gama);
+}
+
+// A file to #include opened in the editor: alone it is no composite file
+// with a missing stage but a library (a hint, not an error); once a file
+// that includes it is open it is checked through that file, and an error in
+// it shows in its own buffer, with the chain, as well as at the includer's
+// #include; mended, both clear; the includer closed, it is alone again. A
+// .glsl with a section header but no stage is still an error.
+TEST_F(LanguageServer, AnIncludedDocumentIsCheckedThroughItsIncluder)
+{
+    std::filesystem::create_directories(dir.path() / "lib");
+    const std::string good = "vec3 shade(vec3 c)\n{\n    return c * 2.0;\n}\n";
+    std::ofstream(dir.file("lib/shade.glsl")) << good;
+    ASSERT_TRUE(client.initialize({{"rootUri", fileUri(dir.path().string())}}));
+    const std::string top = fileUri(dir.file("lit.frag"));
+    const std::string include = fileUri(dir.file("lib/shade.glsl"));
+    auto diagnosticsOf = [&](const std::string& uri) {
+        const std::optional<json> published = client.diagnostics(uri);
+        EXPECT_TRUE(published) << uri;
+        return published ? (*published)["params"]["diagnostics"] : json();
+    };
+
+    open(include, good);
+    json list = diagnosticsOf(include);
+    ASSERT_EQ(list.size(), 1u) << list.dump();
+    EXPECT_EQ(list[0]["severity"], 4);
+    EXPECT_EQ(list[0]["message"].get<std::string>().rfind("no stage section: a file to #include", 0), 0u) << list;
+
+    open(top, "#version 330 core\n#include \"lib/shade.glsl\"\nout vec4 colour;\n"
+              "void main() { colour = vec4(shade(vec3(1.0)), 1.0); }\n");
+    EXPECT_EQ(diagnosticsOf(top), json::array());
+    EXPECT_EQ(diagnosticsOf(include), json::array());
+
+    std::string broken = good;
+    broken.replace(broken.find("2.0"), 3, "gama");
+    change(include, broken, 2);
+    list = diagnosticsOf(top);
+    ASSERT_GE(list.size(), 1u) << list.dump(); // Mesa's errors that follow from it too
+    const std::size_t atInclude = list.size();
+    EXPECT_EQ(list[0]["message"], dir.file("lib/shade.glsl") + ":3:16: `gama' undeclared");
+    EXPECT_EQ(list[0]["range"]["start"]["line"], 1); // the #include
+    const std::optional<json> own = client.diagnostics(include);
+    ASSERT_TRUE(own);
+    EXPECT_EQ((*own)["params"]["version"], 2);
+    list = (*own)["params"]["diagnostics"];
+    ASSERT_EQ(list.size(), atInclude) << list.dump();
+    EXPECT_EQ(list[0]["message"], "`gama' undeclared");
+    EXPECT_EQ(list[0]["severity"], 1);
+    EXPECT_EQ(list[0]["range"], json::parse(R"({"start":{"line":2,"character":15},"end":{"line":2,"character":19}})"));
+    ASSERT_EQ(list[0]["relatedInformation"].size(), 1u) << list.dump();
+    EXPECT_EQ(list[0]["relatedInformation"][0]["location"]["uri"], top);
+    EXPECT_EQ(list[0]["relatedInformation"][0]["location"]["range"]["start"]["line"], 1);
+    EXPECT_EQ(list[0]["relatedInformation"][0]["message"], "included from here");
+
+    change(include, good, 3);
+    EXPECT_EQ(diagnosticsOf(top), json::array());
+    EXPECT_EQ(diagnosticsOf(include), json::array());
+
+    client.send(notification("textDocument/didClose", {{"textDocument", {{"uri", top}}}}));
+    EXPECT_EQ(diagnosticsOf(top), json::array());
+    list = diagnosticsOf(include);
+    ASSERT_EQ(list.size(), 1u) << list.dump();
+    EXPECT_EQ(list[0]["severity"], 4);
+
+    const std::string sections = fileUri(dir.file("notes.glsl"));
+    open(sections, "--notes\nnothing to build here\n");
+    list = diagnosticsOf(sections);
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.back()["severity"], 1) << list.dump();
+    EXPECT_EQ(list.back()["message"].get<std::string>().rfind("no stage section", 0), 0u) << list.dump();
+}
+
+// Through two levels of includes, all three open: an error in the deepest
+// file shows in it with both #include lines on the way, and the middle file,
+// which has no stage of its own, shows nothing.
+TEST_F(LanguageServer, AnErrorTwoIncludesDeepShowsInItsOwnBufferWithTheChain)
+{
+    ASSERT_TRUE(client.initialize({{"rootUri", fileUri(dir.path().string())}}));
+    const std::string top = fileUri(dir.file("lit.frag"));
+    const std::string middle = fileUri(dir.file("shade.glsl"));
+    const std::string deep = fileUri(dir.file("noise.glsl"));
+    open(middle, "// shading\n#include \"noise.glsl\"\nvec3 shade(vec3 c) { return c * noise(); }\n");
+    open(deep, "float noise()\n{\n    return fract(sed);\n}\n");
+    open(top, "#version 330 core\nout vec4 colour;\n#include \"shade.glsl\"\n"
+              "void main() { colour = vec4(shade(vec3(1.0)), 1.0); }\n");
+    // The last publication of each, once the includer's check is in.
+    std::map<std::string, json> last;
+    while (last.count(top) == 0 || last.count(deep) == 0 || last.count(middle) == 0 ||
+           last[deep].empty() || !last[middle].empty()) {
+        const std::optional<json> m = client.receiveUntil(
+            [](const json& j) { return j.value("method", "") == "textDocument/publishDiagnostics"; });
+        ASSERT_TRUE(m) << json(last).dump();
+        last[(*m)["params"]["uri"].get<std::string>()] = (*m)["params"]["diagnostics"];
+    }
+    const json& list = last[deep];
+    ASSERT_GE(list.size(), 1u) << list.dump(); // Mesa's errors that follow from it too
+    EXPECT_EQ(list[0]["message"], "`sed' undeclared");
+    EXPECT_EQ(list[0]["range"]["start"]["line"], 2);
+    ASSERT_EQ(list[0]["relatedInformation"].size(), 2u) << list.dump();
+    EXPECT_EQ(list[0]["relatedInformation"][0]["location"]["uri"], middle);
+    EXPECT_EQ(list[0]["relatedInformation"][0]["location"]["range"]["start"]["line"], 1);
+    EXPECT_EQ(list[0]["relatedInformation"][1]["location"]["uri"], top);
+    EXPECT_EQ(list[0]["relatedInformation"][1]["location"]["range"]["start"]["line"], 2);
+    ASSERT_EQ(last[top].size(), list.size()) << last[top].dump();
+    EXPECT_EQ(last[top][0]["range"]["start"]["line"], 2);
 }
 
 // Ten megabytes of comments around one error: checked, the error on its

@@ -3,7 +3,8 @@
 // opens a composite file with an error and gets the diagnostic at the
 // right line, fixes it by an edit and sees the diagnostics cleared, and gets
 // a link error between stages and an error inside an included file, which
-// goes when the included file is mended in its buffer, unsaved.
+// goes when the included file is mended in its buffer, unsaved; the
+// included file, open, shows that error in its own buffer too.
 #include "ChildProcess.h"
 #include "ScratchDir.h"
 
@@ -58,7 +59,10 @@ TEST(NeovimLsp, DiagnosticsComeAndGoWithTheEdits)
               "shaded 4 1 " + dir.file("common.glsl") + ":2:24: `lvl' undeclared\n"
               "shaded 4 1 " + dir.file("common.glsl") + ":2:17: `return' with wrong type error, in function `level' "
               "returning float\n"
+              "common 2 1 `lvl' undeclared\n"
+              "common 2 1 `return' with wrong type error, in function `level' returning float\n"
               "shaded cleared by the unsaved include\n"
+              "common cleared\n"
               "done\n");
     EXPECT_EQ(readFile(dir.file("common.glsl")), "#pragma once\nfloat level() { return lvl; }\n")
         << "the include was mended in its buffer only";

@@ -423,6 +423,13 @@ struct Document {
     // was not found: what other documents' edits can change for it.
     std::set<std::string> reads;
     bool missedAnInclude = false;
+    // Which file it is (identityOf its path), worked out once.
+    std::string identity;
+    // The messages of its last check of its own, for the files it includes.
+    std::vector<Diagnostic> lastDiagnostics;
+    // Last published from the checks of the documents that include it,
+    // not from one of its own.
+    bool throughIncluders = false;
 };
 
 // Which file a path names, so that paths spelt differently compare: its
@@ -573,6 +580,7 @@ private:
             Document opened;
             opened.text = doc.at("text").get<std::string>();
             opened.version = doc.value("version", json());
+            opened.identity = identityOf(pathOfUri(uri));
             documents[uri] = std::move(opened);
             changed[uri] = true;
             // A buffer may be what another document's #include did not find.
@@ -666,27 +674,126 @@ private:
         return shaderFileKind(path);
     }
 
+    // The open documents whose last check of their own read `uri`'s file.
+    std::vector<std::string> includersOf(const std::string& uri) const
+    {
+        std::vector<std::string> found;
+        const auto it = documents.find(uri);
+        if (it == documents.end())
+            return found;
+        for (const auto& [other, document] : documents)
+            if (other != uri && !document.throughIncluders && document.reads.count(it->second.identity) != 0)
+                found.push_back(other);
+        return found;
+    }
+
+    // A check that cannot finish (no memory for a huge text) is the
+    // document's diagnostic, not the server's end.
+    template <class Publish> void guarded(const std::string& uri, Publish publishIt)
+    {
+        try {
+            publishIt();
+        } catch (const std::exception& e) {
+            notify("textDocument/publishDiagnostics",
+                   json{{"uri", uri},
+                        {"diagnostics",
+                         {{{"range", rangeAt({}, 0, 0)},
+                           {"severity", 1},
+                           {"source", "shadercheck"},
+                           {"message", std::string("the check could not finish: ") + e.what()}}}}});
+        }
+    }
+
+    // A document that another open document includes is checked through
+    // it (a file to #include has no stage of its own, and its errors depend
+    // on what comes before the #include): it shows the messages of the
+    // includers' checks that fall in it. The others are checked on their
+    // own.
     void checkChanged()
     {
-        for (auto it = changed.begin(); it != changed.end();) {
-            const auto doc = documents.find(it->first);
-            if (doc != documents.end()) {
-                // A check that cannot finish (no memory for a huge text)
-                // is the document's diagnostic, not the server's end.
-                try {
-                    publish(doc->first, doc->second);
-                } catch (const std::exception& e) {
-                    notify("textDocument/publishDiagnostics",
-                           json{{"uri", doc->first},
-                                {"diagnostics",
-                                 {{{"range", rangeAt({}, 0, 0)},
-                                   {"severity", 1},
-                                   {"source", "shadercheck"},
-                                   {"message", std::string("the check could not finish: ") + e.what()}}}}});
-                }
-            }
-            it = changed.erase(it);
+        std::set<std::string> checkedNow;
+        for (const auto& [uri, flag] : changed) {
+            (void)flag;
+            const auto doc = documents.find(uri);
+            if (doc == documents.end() || !includersOf(uri).empty())
+                continue; // its includers' reads hold it: they are due too
+            guarded(uri, [&] { publish(doc->first, doc->second); });
+            checkedNow.insert(uri);
         }
+        // Then what the includers' checks changed: a document that is
+        // included now, one whose includers were checked, and one that no
+        // open document includes any more (its includer closed, or its
+        // #include gone).
+        for (auto& [uri, document] : documents) {
+            const std::vector<std::string> includers = includersOf(uri);
+            if (includers.empty()) {
+                if (document.throughIncluders && checkedNow.count(uri) == 0) {
+                    guarded(uri, [&, &u = uri, &d = document] { publish(u, d); });
+                    checkedNow.insert(uri);
+                }
+                continue;
+            }
+            bool due = !document.throughIncluders || changed.count(uri) != 0 || checkedNow.count(uri) != 0;
+            for (const std::string& includer : includers)
+                due = due || checkedNow.count(includer) != 0;
+            if (due)
+                guarded(uri, [&, &u = uri, &d = document] { publishIncluded(u, d, includers); });
+        }
+        changed.clear();
+    }
+
+    // The messages of the includers' last checks that fall in `document`,
+    // each with its chain of includes as related information; the same
+    // message from two includers is shown once.
+    void publishIncluded(const std::string& uri, Document& document, const std::vector<std::string>& includers)
+    {
+        const std::vector<std::string_view> lines = linesOf(document.text);
+        std::map<std::string, std::string> identities;
+        auto identity = [&](const std::string& file) -> const std::string& {
+            auto it = identities.find(file);
+            if (it == identities.end())
+                it = identities.emplace(file, identityOf(file)).first;
+            return it->second;
+        };
+        json list = json::array();
+        std::set<std::string> seen;
+        for (const std::string& includer : includers) {
+            bool keep = false;
+            for (const Diagnostic& d : documents.at(includer).lastDiagnostics) {
+                if (d.continuation) {
+                    if (keep && !list.empty()) {
+                        const bool own = identity(d.file) == document.identity;
+                        json location{{"uri", own ? uri : uriOfPath(d.file)},
+                                      {"range", own ? rangeAt(lines, d.line, d.column) : pointAt(d.line, d.column)}};
+                        list.back()["relatedInformation"].push_back(json{{"location", location}, {"message", d.text}});
+                    }
+                    continue;
+                }
+                keep = identity(d.file) == document.identity &&
+                       seen.insert(std::to_string(d.line) + ":" + std::to_string(d.column) + ":" +
+                                   std::to_string(static_cast<int>(d.severity)) + ":" + d.text)
+                           .second;
+                if (!keep)
+                    continue;
+                json item{{"range", rangeAt(lines, d.line, d.column)},
+                          {"severity", lspSeverity(d.severity)},
+                          {"source", "shadercheck"},
+                          {"message", d.text}};
+                for (const IncludeStep& step : d.includedFrom)
+                    item["relatedInformation"].push_back(
+                        json{{"location", {{"uri", uriOfPath(step.file)}, {"range", pointAt(step.line, 0)}}},
+                             {"message", "included from here"}});
+                list.push_back(std::move(item));
+            }
+        }
+        document.throughIncluders = true;
+        document.reads.clear();
+        document.missedAnInclude = false;
+        document.lastDiagnostics.clear();
+        json params{{"uri", uri}, {"diagnostics", list}};
+        if (!document.version.is_null())
+            params["version"] = document.version;
+        notify("textDocument/publishDiagnostics", params);
     }
 
     void publish(const std::string& uri, Document& document)
@@ -713,7 +820,8 @@ private:
                 if (other.compare(0, 7, "file://") == 0)
                     options.overrides.push_back({pathOfUri(other), open.text});
             const ShaderCheckResult result = checkShaders({input}, options);
-            diagnostics = toLsp(result, path, lines);
+            diagnostics = toLsp(result, path, lines, input.kind.kind == ShaderFileKind::Kind::composite && !hasHeader(document.text));
+            document.lastDiagnostics = result.diagnostics;
             document.reads.clear();
             for (const std::string& file : result.dependencies)
                 document.reads.insert(identityOf(file));
@@ -721,13 +829,25 @@ private:
             for (const Diagnostic& d : result.diagnostics)
                 document.missedAnInclude = document.missedAnInclude || d.text.rfind("cannot find \"", 0) == 0;
         }
+        document.throughIncluders = false;
         json params{{"uri", uri}, {"diagnostics", diagnostics}};
         if (!document.version.is_null())
             params["version"] = document.version;
         notify("textDocument/publishDiagnostics", params);
     }
 
-    json toLsp(const ShaderCheckResult& result, const std::string& path, const std::vector<std::string_view>& lines)
+    // A line that starts a section ("--" in column 1).
+    static bool hasHeader(const std::string& text)
+    {
+        return text.compare(0, 2, "--") == 0 || text.find("\n--") != std::string::npos;
+    }
+
+    // With `library` (a composite file without a single section header:
+    // plain GLSL, a file to #include that no open document includes), the
+    // check's "no stage" error is a hint instead: nothing is wrong with
+    // such a file, it is checked once a file that includes it is open.
+    json toLsp(const ShaderCheckResult& result, const std::string& path, const std::vector<std::string_view>& lines,
+               bool library)
     {
         json list = json::array();
         for (const Diagnostic& d : result.diagnostics) {
@@ -745,6 +865,11 @@ private:
             const bool included = !d.includedFrom.empty() && d.includedFrom.back().file == path;
             if (own) {
                 item["range"] = rangeAt(lines, d.line, d.column);
+                if (library && d.line == 0 && d.text.rfind("no stage section", 0) == 0) {
+                    item["severity"] = 4;
+                    item["message"] = "no stage section: a file to #include, checked through an open file that "
+                                      "includes it";
+                }
             } else {
                 item["range"] = rangeAt(lines, included ? d.includedFrom.back().line : 0, 0);
                 std::string where = d.file;

@@ -18,11 +18,18 @@
 // yet: ShaderCheckOptions::overrides), then from the disk; a change, save or
 // close of a document checks again every open document whose last check
 // read it, and an open checks again those whose #include found nothing.
-// Messages of
-// the document become its diagnostics (range, severity, source
+// Messages of the document become its diagnostics (range, severity, source
 // "shadercheck"); a candidate list and an include chain become related
 // information; messages of an included file are shown at the #include line
 // that leads to them. didClose clears the document's diagnostics.
+//
+// A document that another open document's last check read (a file to
+// #include) is not checked on its own: its diagnostics are the messages of
+// its includers' checks that fall in it, each with its chain of #include
+// lines as related information. A composite-kind document without a single
+// section header that no open document includes is plain GLSL waiting for
+// an includer: the check's "no stage" error becomes a hint there (the
+// command line keeps it an error).
 //
 // Settings, from the file .shadercheck.json at the workspace root, then from
 // initializationOptions (which add to and override it):

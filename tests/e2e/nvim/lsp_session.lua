@@ -1,7 +1,8 @@
 -- A Neovim session against shadercheck --lsp, driven by Neovim's own
 -- language client: it opens the files the test wrote, waits for their
 -- diagnostics, fixes one by an edit and waits for its diagnostics to clear,
--- and mends an included file in its buffer only.
+-- and mends an included file in its buffer only, which shows its own
+-- error while it is open.
 -- Every finding is a line of the report file; "done" ends it.
 local checker, dir, report_path = arg_checker, arg_dir, arg_report
 local report = io.open(report_path, 'w')
@@ -76,6 +77,12 @@ end
 -- The included file opened and mended in its buffer, not saved: the
 -- including file's diagnostics follow the buffer.
 local common = open('common.glsl')
+-- Open, the included file shows its own error, checked through its includer.
+if wait_for(common, function(list) return #list > 0 end) then
+  describe('common', common)
+else
+  say('common timeout')
+end
 local included = vim.api.nvim_buf_get_lines(common, 0, -1, false)
 for i, line in ipairs(included) do
   included[i] = line:gsub('lvl', '1.0')
@@ -86,6 +93,12 @@ if wait_for(shaded, function(list) return #list == 0 end) then
 else
   say('shaded not cleared')
   describe('shaded', shaded)
+end
+if wait_for(common, function(list) return #list == 0 end) then
+  say('common cleared')
+else
+  say('common not cleared')
+  describe('common', common)
 end
 
 say('done')
