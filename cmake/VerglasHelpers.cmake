@@ -333,7 +333,9 @@ endfunction()
 # verglas_add_benchmark(<name> SOURCES ... [LIBS ...] [GL])
 # A Google Benchmark program. The test suite runs each one once with the
 # smallest time (label bench-smoke) so benchmarks keep building and running;
-# the figures come from scripts/bench, never from a test.
+# the figures come from scripts/bench, never from a test. The smoke run has
+# VERGLAS_BENCH_SMOKE=1 in its environment (benchsupport::smokeRun), for a
+# benchmark whose own sizes or fixed times would make the pass long.
 function(verglas_add_benchmark name)
     cmake_parse_arguments(B "GL" "" "SOURCES;LIBS" ${ARGN})
     set(target verglas_${name})
@@ -345,7 +347,7 @@ function(verglas_add_benchmark name)
         if(B_GL)
             list(APPEND labels gl)
         endif()
-        set_tests_properties(${name}.smoke PROPERTIES LABELS "${labels}")
+        set_tests_properties(${name}.smoke PROPERTIES LABELS "${labels}" ENVIRONMENT VERGLAS_BENCH_SMOKE=1)
     endif()
 endfunction()
 

@@ -72,8 +72,10 @@ Image makePicture(int size, int channels, ImageComponent component)
 
 const Image& picture(int which)
 {
-    static const Image rgba8 = makePicture(1024, 4, ImageComponent::UnsignedByte);
-    static const Image rgb16 = makePicture(512, 3, ImageComponent::UnsignedShort);
+    // A quarter of each side in the smoke run, whose figures nobody reads.
+    static const int scale = benchsupport::smokeRun() ? 4 : 1;
+    static const Image rgba8 = makePicture(1024 / scale, 4, ImageComponent::UnsignedByte);
+    static const Image rgb16 = makePicture(512 / scale, 3, ImageComponent::UnsignedShort);
     return which == 0 ? rgba8 : rgb16;
 }
 

@@ -194,7 +194,10 @@ void BM_DidChangeToDiagnostics(benchmark::State& state)
     state.counters["median_ms"] = benchsupport::median(ms);
     state.counters["p95_ms"] = percentile(ms, 0.95);
 }
-BENCHMARK(BM_DidChangeToDiagnostics)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_DidChangeToDiagnostics)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::smokeRun() ? 0.001 : 3.0);
 
 void BM_MemoryAfterEdits(benchmark::State& state)
 {
@@ -222,7 +225,8 @@ void BM_MemoryAfterEdits(benchmark::State& state)
         state.counters["growth_kb"] = static_cast<double>(last - first);
     }
 }
-BENCHMARK(BM_MemoryAfterEdits)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
+// The smoke run makes a few edits only: the path, not the figure.
+BENCHMARK(BM_MemoryAfterEdits)->Arg(benchsupport::smokeRun() ? 10 : 1000)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

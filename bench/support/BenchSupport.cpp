@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 
 namespace benchsupport {
 
@@ -13,6 +15,12 @@ int runBenchmarks(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+bool smokeRun()
+{
+    const char* value = std::getenv("VERGLAS_BENCH_SMOKE");
+    return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
 double median(std::vector<double> values)

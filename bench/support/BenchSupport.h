@@ -16,6 +16,14 @@ namespace benchsupport {
 // for an argument Google Benchmark does not know, else 0.
 int runBenchmarks(int argc, char** argv);
 
+// True in the test suite's smoke run of a benchmark (the environment has
+// VERGLAS_BENCH_SMOKE=1, which verglas_add_benchmark sets on the test): one
+// short pass that shows the benchmark still builds and runs, where its
+// figures mean nothing. A benchmark whose inputs are big, or that fixes
+// its own time or count, takes a small one then. Usable from the
+// initialisers of BENCHMARK registrations.
+bool smokeRun();
+
 // The median of `values` (0 for none). A run that another process on the
 // machine slowed down moves a mean, hardly a median.
 double median(std::vector<double> values);

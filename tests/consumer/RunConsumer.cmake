@@ -16,6 +16,10 @@ cmake_minimum_required(VERSION 3.25)
 #       shaders: a build with nothing changed checks nothing, an error in an
 #       included file fails the build with the checker's message, and a
 #       touched include reruns the check of the file that includes it only.
+#       With -DPARENT_DIR=<project>, the copy is built as a subfolder of
+#       that project (VERGLAS_CONSUMER_CHECKS_DIR), which is what is
+#       configured; RUN and TOP_LEVEL_ONLY are then as in MODE project, RUN
+#       checked after the first build.
 #   -DMODE=pkgconfig -DPREFIX=<dir> -DLIBDIR=<dir> -DMODULE=<name> -DCOMPILE=<compiler and flags>
 #                   -DSOURCE=<file> -DOUTPUT=<program> -DREFERENCE=<program>
 #       compiles SOURCE with the flags pkg-config gives for MODULE (after
@@ -41,6 +45,20 @@ function(check_output program reference)
     message(STATUS "${program}:\n${got}")
 endfunction()
 
+# With TOP_LEVEL_ONLY: the configure step wrote nothing into the build
+# folder itself but those entries.
+function(top_level_only dir)
+    if(DEFINED TOP_LEVEL_ONLY)
+        string(REPLACE "|" ";" names "${TOP_LEVEL_ONLY}")
+        file(GLOB entries RELATIVE "${dir}" "${dir}/*")
+        foreach(entry IN LISTS entries)
+            if(NOT entry IN_LIST names)
+                message(FATAL_ERROR "configuring wrote ${dir}/${entry}")
+            endif()
+        endforeach()
+    endif()
+endfunction()
+
 if(MODE STREQUAL "install")
     file(REMOVE_RECURSE "${PREFIX}")
     run("cmake --install" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}")
@@ -48,15 +66,7 @@ elseif(MODE STREQUAL "project")
     string(REPLACE "|" ";" ARGS "${ARGS}")
     file(REMOVE_RECURSE "${BINARY_DIR}")
     run("configuring ${SOURCE_DIR}" "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${BINARY_DIR}" ${ARGS})
-    if(DEFINED TOP_LEVEL_ONLY)
-        string(REPLACE "|" ";" TOP_LEVEL_ONLY "${TOP_LEVEL_ONLY}")
-        file(GLOB entries RELATIVE "${BINARY_DIR}" "${BINARY_DIR}/*")
-        foreach(entry IN LISTS entries)
-            if(NOT entry IN_LIST TOP_LEVEL_ONLY)
-                message(FATAL_ERROR "configuring wrote ${BINARY_DIR}/${entry}")
-            endif()
-        endforeach()
-    endif()
+    top_level_only("${BINARY_DIR}")
     run("building ${SOURCE_DIR}" "${CMAKE_COMMAND}" --build "${BINARY_DIR}" -j "${JOBS}")
     check_output("${BINARY_DIR}/${RUN}" "${REFERENCE}")
 elseif(MODE STREQUAL "checks")
@@ -65,7 +75,13 @@ elseif(MODE STREQUAL "checks")
     file(COPY "${SOURCE_DIR}/" DESTINATION "${BINARY_DIR}/src")
     set(build "${BINARY_DIR}/build")
     set(include "${BINARY_DIR}/src/shaders/include/light.glsl")
-    run("configuring ${SOURCE_DIR}" "${CMAKE_COMMAND}" -S "${BINARY_DIR}/src" -B "${build}" ${ARGS})
+    if(DEFINED PARENT_DIR)
+        run("configuring ${PARENT_DIR}" "${CMAKE_COMMAND}" -S "${PARENT_DIR}" -B "${build}" ${ARGS}
+            "-DVERGLAS_CONSUMER_CHECKS_DIR=${BINARY_DIR}/src")
+    else()
+        run("configuring ${SOURCE_DIR}" "${CMAKE_COMMAND}" -S "${BINARY_DIR}/src" -B "${build}" ${ARGS})
+    endif()
+    top_level_only("${build}")
     # One build: the status and what it printed.
     function(build_once)
         execute_process(COMMAND "${CMAKE_COMMAND}" --build "${build}" -j "${JOBS}"
@@ -89,6 +105,9 @@ elseif(MODE STREQUAL "checks")
     expect("the first build failed" status EQUAL 0)
     string(FIND "${printed}" "Checking shader shaders/lit.glsl" at)
     expect("the first build checked no shader" NOT at EQUAL -1)
+    if(DEFINED RUN)
+        check_output("${build}/${RUN}" "${REFERENCE}")
+    endif()
 
     build_once()
     string(FIND "${printed}" "Checking shader" at)
