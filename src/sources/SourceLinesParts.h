@@ -14,7 +14,7 @@
 
 namespace verglas::detail {
 
-struct SourceLinesParts {
+struct __attribute__((visibility("hidden"))) SourceLinesParts {
     int32_t glslVersion = 110;
     int32_t preprocessorShift = 1;
     int32_t physicalLines = 0;

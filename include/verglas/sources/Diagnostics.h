@@ -137,7 +137,9 @@ struct SourceOrigin {
 
 // How the driver's line numbers for one source map to lines of its files.
 namespace detail {
-struct SourceLinesParts;
+// The expansion's private builder of line tables: hidden, so the shared
+// library exports the public API only.
+struct __attribute__((visibility("hidden"))) SourceLinesParts;
 }
 
 class SourceLines {
