@@ -90,8 +90,8 @@ int main(int argc, char** argv)
     glPolygonMode(GL_FRONT, GL_BACK);
     glBindTexture(0, 0);
     glEnable(0xFFFFFFFF);
-    glDebugMessageInsertARB(GL_DEBUG_SOURCE_APPLICATION_ARB, GL_DEBUG_TYPE_ERROR_ARB, 1,
-                            GL_DEBUG_SEVERITY_HIGH_ARB, -1, "Custom message");
+    glDebugMessageInsertARB(GL_DEBUG_SOURCE_APPLICATION_ARB, GL_DEBUG_TYPE_ERROR_ARB, 1, GL_DEBUG_SEVERITY_HIGH_ARB,
+                            -1, "Custom message");
 
     glutDisplayFunc(display);
     glutReshapeFunc(reshape);

@@ -55,12 +55,16 @@ bool bareEglContext()
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
         return false;
     eglBindAPI(EGL_OPENGL_API);
-    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION_KHR, 3, EGL_CONTEXT_MINOR_VERSION_KHR, 3,
-                                 EGL_CONTEXT_OPENGL_PROFILE_MASK_KHR, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT_KHR,
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION_KHR,
+                                 3,
+                                 EGL_CONTEXT_MINOR_VERSION_KHR,
+                                 3,
+                                 EGL_CONTEXT_OPENGL_PROFILE_MASK_KHR,
+                                 EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT_KHR,
                                  EGL_NONE};
     EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
-    const bool current = context != EGL_NO_CONTEXT &&
-                         eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE;
+    const bool current =
+        context != EGL_NO_CONTEXT && eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE;
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (context != EGL_NO_CONTEXT)
         eglDestroyContext(display, context);
@@ -113,8 +117,8 @@ BENCHMARK(BM_BareEglProcess)->Unit(benchmark::kMillisecond);
 // compile), so the figure is the command's start-up.
 void BM_ShadercheckProcess(benchmark::State& state)
 {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("verglas-startup-" + std::to_string(getpid()) + ".glsl");
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("verglas-startup-" + std::to_string(getpid()) + ".glsl");
     std::ofstream(file) << "--notes\nnothing to build\n";
     spawnEachIteration(state, SHADERCHECK_PATH, file.string());
     std::error_code ignored;

@@ -88,7 +88,8 @@ void BM_TwoFormattedWrites(benchmark::State& state)
 {
     std::FILE* out = nullStream(state);
     for (auto _ : state) {
-        std::fprintf(out, "%s\n", "-----------------------------------------------------------------------------------");
+        std::fprintf(out, "%s\n",
+                     "-----------------------------------------------------------------------------------");
         std::fprintf(out, "Error:\n\tSource: %s\n\tType: %s\n\tId: %d\n\tSeverity: %s\n\tMessage: %s\n",
                      debugSourceName(source), debugTypeName(type), static_cast<int>(id), debugSeverityName(severity),
                      text);

@@ -114,11 +114,11 @@ struct SymmetricInputs {
             }
             // A rotation from three angles (any orthonormal Q will do).
             const double y = g.uniform(-3, 3), p = g.uniform(-3, 3), r = g.uniform(-3, 3);
-            const double cy = std::cos(y), sy = std::sin(y), cp = std::cos(p), sp = std::sin(p),
-                         cr = std::cos(r), sr = std::sin(r);
+            const double cy = std::cos(y), sy = std::sin(y), cp = std::cos(p), sp = std::sin(p), cr = std::cos(r),
+                         sr = std::sin(r);
             const double q[3][3] = {{cy * cr, cy * sr, -sy},
-                {sp * sy * cr - cp * sr, sp * sy * sr + cp * cr, sp * cy},
-                {cp * sy * cr + sp * sr, cp * sy * sr - sp * cr, cp * cy}};
+                                    {sp * sy * cr - cp * sr, sp * sy * sr + cp * cr, sp * cy},
+                                    {cp * sy * cr + sp * sr, cp * sy * sr - sp * cr, cp * cy}};
             for (int i = 0; i < 3; ++i) {
                 for (int j = 0; j < 3; ++j) {
                     double s = 0;

@@ -78,9 +78,7 @@ void eigenPeerFloat(const float a[3][3], float v[3][3], float d[3])
 void registerEigenBenchmarks()
 {
     benchmark::RegisterBenchmark("EigenDouble_random/Eigen", solve<Eigen::Matrix3d>, Spectrum::random);
-    benchmark::RegisterBenchmark("EigenDouble_nearDegenerate/Eigen", solve<Eigen::Matrix3d>,
-        Spectrum::nearDegenerate);
+    benchmark::RegisterBenchmark("EigenDouble_nearDegenerate/Eigen", solve<Eigen::Matrix3d>, Spectrum::nearDegenerate);
     benchmark::RegisterBenchmark("Mat3Eigen_random/Eigen", solve<Eigen::Matrix3f>, Spectrum::random);
-    benchmark::RegisterBenchmark("Mat3Eigen_nearDegenerate/Eigen", solve<Eigen::Matrix3f>,
-        Spectrum::nearDegenerate);
+    benchmark::RegisterBenchmark("Mat3Eigen_nearDegenerate/Eigen", solve<Eigen::Matrix3f>, Spectrum::nearDegenerate);
 }

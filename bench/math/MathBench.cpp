@@ -354,11 +354,9 @@ void registerOurBenchmarks()
     benchmark::RegisterBenchmark("Mat4Perspective/ours", perspective);
     benchmark::RegisterBenchmark("Mat4LookAt/ours", lookAt);
     benchmark::RegisterBenchmark("EigenDouble_random/ours", eigenDouble, Spectrum::random);
-    benchmark::RegisterBenchmark("EigenDouble_nearDegenerate/ours", eigenDouble,
-        Spectrum::nearDegenerate);
+    benchmark::RegisterBenchmark("EigenDouble_nearDegenerate/ours", eigenDouble, Spectrum::nearDegenerate);
     benchmark::RegisterBenchmark("Mat3Eigen_random/ours", eigenFloat, Spectrum::random);
-    benchmark::RegisterBenchmark("Mat3Eigen_nearDegenerate/ours", eigenFloat,
-        Spectrum::nearDegenerate);
+    benchmark::RegisterBenchmark("Mat3Eigen_nearDegenerate/ours", eigenFloat, Spectrum::nearDegenerate);
 }
 
 // ---------------------------------------------------------------------------
@@ -462,8 +460,8 @@ void printRatios(const RatioReporter& reporter)
         {"Mat3Eigen_random", "Eigen", 1.3},
         {"Mat3Eigen_nearDegenerate", "Eigen", 3.7},
     };
-    std::printf("\n%-27s %8s | %8s %6s | %8s %6s | %s\n", "operation", "ours ns", "peer ns", "ratio",
-        "inline", "ratio", "target");
+    std::printf("\n%-27s %8s | %8s %6s | %8s %6s | %s\n", "operation", "ours ns", "peer ns", "ratio", "inline",
+                "ratio", "target");
     for (const Target& t : targets) {
         const double ours = reporter.time(t.operation, "ours");
         double plain = reporter.time(t.operation, t.peer);
@@ -490,7 +488,7 @@ void printRatios(const RatioReporter& reporter)
             continue;
         }
         std::printf("<= %.2f against %s%s\n", t.ratio, inlineFaster ? "glm_inline" : t.peer,
-            ours / reference <= t.ratio ? "" : "  over target");
+                    ours / reference <= t.ratio ? "" : "  over target");
     }
 }
 
@@ -530,8 +528,7 @@ void account(Accuracy& acc, const double a[3][3], const double v[3][3], const do
 
 void printAccuracy()
 {
-    std::printf("\n%-28s %-16s %12s %12s\n", "eigen solver accuracy", "inputs", "residual",
-        "orthonorm.");
+    std::printf("\n%-28s %-16s %12s %12s\n", "eigen solver accuracy", "inputs", "residual", "orthonorm.");
     for (Spectrum spectrum : {Spectrum::random, Spectrum::nearDegenerate}) {
         const char* inputsName = spectrum == Spectrum::random ? "random" : "near-degenerate";
         const auto& in = symmetricInputs(spectrum);
@@ -582,11 +579,11 @@ void printAccuracy()
             const char* name;
             const Accuracy& acc;
         } rows[] = {{"eigenDecomposition (double)", oursDouble},
-            {"Eigen Matrix3d", eigenDouble}, {"Mat3::eigen (float)", oursFloat},
-            {"Eigen Matrix3f", eigenFloat}};
+                    {"Eigen Matrix3d", eigenDouble},
+                    {"Mat3::eigen (float)", oursFloat},
+                    {"Eigen Matrix3f", eigenFloat}};
         for (const auto& row : rows) {
-            std::printf("%-28s %-16s %12.3g %12.3g\n", row.name, inputsName, row.acc.residual,
-                row.acc.orthonormality);
+            std::printf("%-28s %-16s %12.3g %12.3g\n", row.name, inputsName, row.acc.residual, row.acc.orthonormality);
         }
     }
 }

@@ -31,7 +31,9 @@ inline std::string lit(int i)
          "in VertexData {\n    vec3 eyePosition;\n    vec3 eyeNormal;\n    vec3 eyeTangent;\n    vec2 uv;\n"
          "    float fogDepth;\n} fs;\n\n"
          "struct PointLight {\n    vec3 position;\n    vec3 colour;\n    float range;\n};\n\n"
-         "const int lightCount = " + std::to_string(lights) + ";\n"
+         "const int lightCount = " +
+         std::to_string(lights) +
+         ";\n"
          "uniform PointLight lights[lightCount];\nuniform sampler2D albedoMap;\n";
     if (normalMap)
         s += "uniform sampler2D normalMap;\n";
@@ -68,7 +70,8 @@ inline std::string skinned(int i)
 {
     const int bones = 32 + 16 * (i % 4);
     std::string s = "// Skinned mesh " + std::to_string(i) + ", " + std::to_string(bones) + " bones.\n";
-    s += "--vertex\n#version 330 core\nconst int boneCount = " + std::to_string(bones) + ";\n"
+    s += "--vertex\n#version 330 core\nconst int boneCount = " + std::to_string(bones) +
+         ";\n"
          "in vec3 position;\nin vec3 normal;\nin vec2 uv;\nin ivec4 boneIndices;\nin vec4 boneWeights;\n\n"
          "uniform mat4 bones[boneCount];\nuniform mat4 viewProj;\n\nout vec3 worldNormal;\nout vec2 texCoord;\n\n"
          "mat4 skin()\n{\n    return bones[boneIndices.x] * boneWeights.x + bones[boneIndices.y] * boneWeights.y\n"
@@ -97,7 +100,9 @@ inline std::string particles(int i)
     s += "--geometry\n#version 330 core\nlayout(points) in;\nlayout(triangle_strip, max_vertices = 4) out;\n"
          "in float age[];\nin vec3 speed[];\nuniform mat4 proj;\nuniform float lifetime;\n"
          "out vec2 corner;\nout float fade;\n\n"
-         "void main()\n{\n    float size = " + size + " * (1.0 + length(speed[0]));\n"
+         "void main()\n{\n    float size = " +
+         size +
+         " * (1.0 + length(speed[0]));\n"
          "    fade = 1.0 - clamp(age[0] / lifetime, 0.0, 1.0);\n"
          "    for (int k = 0; k < 4; ++k) {\n        corner = vec2(k & 1, k >> 1) * 2.0 - 1.0;\n"
          "        gl_Position = proj * (gl_in[0].gl_Position + vec4(corner * size, 0.0, 0.0));\n"
@@ -120,7 +125,9 @@ inline std::string terrain(int i)
     s += "--tesscontrol\n#version 400 core\nlayout(vertices = 4) out;\nin vec2 tcPosition[];\n"
          "out vec2 tePosition[];\nuniform vec3 eye;\nuniform float detail;\n\n"
          "float level(vec2 a, vec2 b)\n{\n    float d = distance(eye.xz, 0.5 * (a + b));\n"
-         "    return clamp(detail / d, 1.0, " + maxLevel + ");\n}\n\n"
+         "    return clamp(detail / d, 1.0, " +
+         maxLevel +
+         ");\n}\n\n"
          "void main()\n{\n    tePosition[gl_InvocationID] = tcPosition[gl_InvocationID];\n"
          "    if (gl_InvocationID == 0) {\n        gl_TessLevelOuter[0] = level(tcPosition[3], tcPosition[0]);\n"
          "        gl_TessLevelOuter[1] = level(tcPosition[0], tcPosition[1]);\n"
@@ -158,7 +165,8 @@ inline std::string post(int i)
     s += "--vertex\n#version 330 core\nout vec2 uv;\n\nvoid main()\n{\n"
          "    vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);\n    uv = p;\n"
          "    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n}\n\n";
-    s += "--fragment\n#version 330 core\nconst int taps = " + std::to_string(taps) + ";\nin vec2 uv;\n"
+    s += "--fragment\n#version 330 core\nconst int taps = " + std::to_string(taps) +
+         ";\nin vec2 uv;\n"
          "uniform sampler2D scene;\nuniform vec2 direction;\nuniform float threshold;\nuniform float exposure;\n"
          "uniform float weights[taps];\nout vec4 colour;\n\n"
          "vec3 bright(vec3 c)\n{\n    float luma = dot(c, vec3(0.2126, 0.7152, 0.0722));\n"

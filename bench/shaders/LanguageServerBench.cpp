@@ -46,17 +46,22 @@ std::string thousandLines(int variant)
     int k = 0;
     while (lines < 985) {
         const std::string n = std::to_string(k);
-        s += "\n// Helper " + n + ": a hashed noise octave and a soft light term.\n"
-             "float noise" + n + "(vec2 p)\n{\n"
+        s += "\n// Helper " + n +
+             ": a hashed noise octave and a soft light term.\n"
+             "float noise" +
+             n +
+             "(vec2 p)\n{\n"
              "    vec2 i = floor(p);\n    vec2 f = fract(p);\n"
              "    float a = fract(sin(dot(i, vec2(12.9898, 78.233))) * 43758.5453);\n"
              "    float b = fract(sin(dot(i + vec2(1.0, 0.0), vec2(12.9898, 78.233))) * 43758.5453);\n"
              "    vec2 u = f * f * (3.0 - 2.0 * f);\n"
-             "    return mix(a, b, u.x) * " + std::to_string(1 + k % 7) + ".0;\n}\n";
+             "    return mix(a, b, u.x) * " +
+             std::to_string(1 + k % 7) + ".0;\n}\n";
         lines += 11;
         ++k;
     }
-    s += "\nvoid main()\n{\n    float n = noise0(vNormal.xy * " + std::to_string(variant % 10 + 1) + ".0 + time);\n"
+    s += "\nvoid main()\n{\n    float n = noise0(vNormal.xy * " + std::to_string(variant % 10 + 1) +
+         ".0 + time);\n"
          "    colour = vec4(vec3(max(vNormal.z, 0.0) * n), 1.0);\n}\n";
     return s;
 }
@@ -81,7 +86,8 @@ public:
         close(out[1]);
         toServer = in[1];
         fromServer = out[0];
-        send({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", {{"capabilities", json::object()}}}});
+        send(
+            {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", {{"capabilities", json::object()}}}});
         return receiveUntil([](const json& m) { return m.value("id", 0) == 1; });
     }
 
@@ -107,7 +113,8 @@ public:
         }
     }
 
-    template <class Match> bool receiveUntil(Match match)
+    template <class Match>
+    bool receiveUntil(Match match)
     {
         for (;;) {
             const std::size_t end = buffer.find("\r\n\r\n");
@@ -135,14 +142,17 @@ public:
     // One edit: didChange to the publishDiagnostics of its version.
     bool edit(const std::string& uri, int version)
     {
-        send({{"jsonrpc", "2.0"},
-              {"method", version == 1 ? "textDocument/didOpen" : "textDocument/didChange"},
-              {"params", version == 1 ? json{{"textDocument", {{"uri", uri}, {"languageId", "glsl"}, {"version", 1},
-                                                              {"text", thousandLines(1)}}}}
-                                      : json{{"textDocument", {{"uri", uri}, {"version", version}}},
-                                             {"contentChanges", {{{"text", thousandLines(version)}}}}}}});
+        send(
+            {{"jsonrpc", "2.0"},
+             {"method", version == 1 ? "textDocument/didOpen" : "textDocument/didChange"},
+             {"params",
+              version == 1 ? json{{"textDocument",
+                                   {{"uri", uri}, {"languageId", "glsl"}, {"version", 1}, {"text", thousandLines(1)}}}}
+                           : json{{"textDocument", {{"uri", uri}, {"version", version}}},
+                                  {"contentChanges", {{{"text", thousandLines(version)}}}}}}});
         return receiveUntil([&](const json& m) {
-            return m.value("method", "") == "textDocument/publishDiagnostics" && m["params"].value("version", 0) == version;
+            return m.value("method", "") == "textDocument/publishDiagnostics" &&
+                   m["params"].value("version", 0) == version;
         });
     }
 

@@ -27,7 +27,8 @@ bool bareBuild(const StageSources& sources)
     for (std::size_t s = 0; s < verglas::compositeStageCount; ++s) {
         if (sources[s].empty())
             continue;
-        shaders[s] = glCreateShader(verglas::shaderStageType(verglas::toShaderStage(static_cast<verglas::CompositeStage>(s))));
+        shaders[s] =
+            glCreateShader(verglas::shaderStageType(verglas::toShaderStage(static_cast<verglas::CompositeStage>(s))));
         const GLchar* text = sources[s].data();
         const auto length = static_cast<GLint>(sources[s].size());
         glShaderSource(shaders[s], 1, &text, &length);

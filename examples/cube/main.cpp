@@ -43,10 +43,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
-#include <filesystem>
 
 using namespace verglas;
 
@@ -55,8 +55,8 @@ namespace {
 constexpr const char* programName = "cube";
 constexpr int initialWidth = 640;
 constexpr int initialHeight = 480;
-constexpr float startYaw = 30.0f;          // degrees: the top and two sides show
-constexpr float degreesPerSecond = 40.0f;  // the animation's speed
+constexpr float startYaw = 30.0f;         // degrees: the top and two sides show
+constexpr float degreesPerSecond = 40.0f; // the animation's speed
 constexpr float secondsPerFrame = 1.0f / 60.0f;
 
 struct Options {
@@ -169,7 +169,6 @@ std::string executableFolder()
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::string() : getPath(self.string());
 }
-
 
 Options options;
 CubeScene scene;

@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     BuildOptions options;
     options.define("FUZZ=1").source("a.glsl", std::string(parts[1])).source("lib/b.glsl", std::string(parts[2]));
-    const ExpandedSource e = expandSource(parts[0], SourceFile{"top.glsl", 3, false}, options, CompositeStage::fragment);
+    const ExpandedSource e =
+        expandSource(parts[0], SourceFile{"top.glsl", 3, false}, options, CompositeStage::fragment);
     if (!e.ok()) {
         check(!e.diagnostics.empty());
         return 0;

@@ -38,8 +38,13 @@ const char kTerminators[] = {'\n', '\r', '\0', '\xE9', ';', ' ', '\xFF', '\t'};
 
 void checkPointers(const DataBuffer& buffer, const uint8_t* bytes, int32_t length)
 {
-    const int32_t offsets[] = {-1, 0, length - 1, length, buffer.getPos(),
-        std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+    const int32_t offsets[] = {-1,
+                               0,
+                               length - 1,
+                               length,
+                               buffer.getPos(),
+                               std::numeric_limits<int32_t>::min(),
+                               std::numeric_limits<int32_t>::max()};
     for (int32_t offset : offsets) {
         const uint8_t* p = buffer.getPtr(offset);
         if (offset < 0 || offset >= length)
@@ -106,8 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
         case 3: {
-            const int32_t count = (op >> 3) == 31 ? std::numeric_limits<int32_t>::max()
-                                                  : static_cast<int32_t>(op >> 3);
+            const int32_t count =
+                (op >> 3) == 31 ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(op >> 3);
             const int32_t remaining = before < length ? length - before : 0;
             dest.assign(static_cast<size_t>(std::min(count, remaining)) + 8, 0xA5);
             const int32_t got = buffer.getBytes(dest.data(), count);
@@ -115,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             require(got == expected, "getBytes copies what remains, -1 at the end");
             if (got > 0) {
                 require(std::memcmp(dest.data(), bytes + before, static_cast<size_t>(got)) == 0,
-                    "getBytes copies the bytes at the position");
+                        "getBytes copies the bytes at the position");
                 refPos += got;
             }
             for (size_t i = got > 0 ? static_cast<size_t>(got) : 0; i < dest.size(); ++i)
@@ -127,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             DataBuffer moved(std::move(buffer));
             require(moved.getPos() == before && moved.getLength() == length, "a move keeps the state");
             require(!buffer.isOk() && buffer.getLength() == 0 && buffer.getPos() == 0, // NOLINT
-                "a moved-from buffer is empty");
+                    "a moved-from buffer is empty");
             buffer = std::move(moved);
             break;
         }
@@ -141,8 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     std::string last = "last";
-    require(!buffer.atEnd() || (!buffer.getString(last, '\n') && last == "last"),
-        "no line after the end");
+    require(!buffer.atEnd() || (!buffer.getString(last, '\n') && last == "last"), "no line after the end");
     require(!buffer.atEnd() || buffer.getBytes(&last[0], 1) == -1, "no bytes after the end");
     return 0;
 }

@@ -54,8 +54,7 @@ void checkTrim(const std::string& s)
     const size_t at = s.find(t);
     require(at != std::string::npos, "trim gives a piece of the input");
     // The first non-white byte starts the result, so it is found at once.
-    require(allWhite(s.substr(0, at)) && allWhite(s.substr(at + t.size())),
-        "trim removes only white space");
+    require(allWhite(s.substr(0, at)) && allWhite(s.substr(at + t.size())), "trim removes only white space");
 }
 
 void checkMaps(const std::string& s)
@@ -64,7 +63,7 @@ void checkMaps(const std::string& s)
     const std::string upper = toUpper(s);
     const std::string spaced = tabsToSpaces(s);
     require(lower.size() == s.size() && upper.size() == s.size() && spaced.size() == s.size(),
-        "mapping keeps the length");
+            "mapping keeps the length");
     for (size_t i = 0; i < s.size(); ++i) {
         const auto c = static_cast<unsigned char>(s[i]);
         const char wantLower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : s[i];
@@ -80,7 +79,7 @@ void checkDequote(const std::string& s)
     const std::string d = dequote(s);
     if (!s.empty() && (s[0] == '"' || s[0] == '\''))
         require(d == (s.size() < 2 ? std::string() : s.substr(1, s.size() - 2)),
-            "dequote drops the first and the last byte");
+                "dequote drops the first and the last byte");
     else
         require(d == s, "dequote leaves an unquoted string alone");
 }
@@ -93,7 +92,7 @@ void checkSplit(const std::string& s)
     require(word.find_first_of(" \t") == std::string::npos, "the word holds no blank or tab");
     require(s.compare(0, word.size(), word) == 0, "the word starts the line");
     require(word.size() == s.size() || s[word.size()] == ' ' || s[word.size()] == '\t',
-        "the word ends at a blank, a tab or the end");
+            "the word ends at a blank, a tab or the end");
     require(rest == tabsToSpaces(trim(s.substr(word.size()))), "the rest is trimmed, tabs as blanks");
 }
 

@@ -12,9 +12,7 @@ VertexArrayObject::~VertexArrayObject()
     destroy();
 }
 
-VertexArrayObject::VertexArrayObject(VertexArrayObject&& other) noexcept : id(std::exchange(other.id, 0u))
-{
-}
+VertexArrayObject::VertexArrayObject(VertexArrayObject&& other) noexcept : id(std::exchange(other.id, 0u)) {}
 
 VertexArrayObject& VertexArrayObject::operator=(VertexArrayObject&& other) noexcept
 {

@@ -134,8 +134,8 @@ std::vector<Diagnostic> lintComposite(const std::string& fileName, std::string_v
         }
     }
 
-    const bool anyStage = std::any_of(layout.stages.begin(), layout.stages.end(),
-                                      [](const CompositeRange& r) { return !r.isEmpty(); });
+    const bool anyStage =
+        std::any_of(layout.stages.begin(), layout.stages.end(), [](const CompositeRange& r) { return !r.isEmpty(); });
     if (!anyStage) {
         findings.push_back(warning(fileName, 0, 0,
                                    "no stage section (--vertex, --fragment, --geometry, --tesscontrol, "

@@ -9,9 +9,8 @@
 
 namespace verglas {
 
-std::array<StageSource, compositeStageCount> compositeStageSources(const std::string& fileName,
-                                                                  std::string_view text,
-                                                                  const CompositeLayout& layout)
+std::array<StageSource, compositeStageCount> compositeStageSources(const std::string& fileName, std::string_view text,
+                                                                   const CompositeLayout& layout)
 {
     std::array<StageSource, compositeStageCount> sources;
     for (std::size_t i = 0; i < compositeStageCount; ++i) {

@@ -23,8 +23,8 @@ struct HeadlessContext::Impl {
 
     // GLX
     Display* xDisplay = nullptr;
-    void* glxContext = nullptr;       // GLXContext
-    unsigned long glxPbuffer = 0;     // GLXPbuffer of the default framebuffer, if any
+    void* glxContext = nullptr;   // GLXContext
+    unsigned long glxPbuffer = 0; // GLXPbuffer of the default framebuffer, if any
 
     // Each returns the context made current, or null with the reason in
     // `why`; nothing is left behind on failure.

@@ -29,7 +29,7 @@ int recordXError(Display*, XErrorEvent* event)
 } // namespace
 
 std::unique_ptr<HeadlessContext::Impl> HeadlessContext::Impl::createGlx(const HeadlessContextOptions& options,
-                                                                       std::string& why)
+                                                                        std::string& why)
 {
     const char* displayName = std::getenv("DISPLAY");
     if (displayName == nullptr || *displayName == '\0') {
@@ -55,10 +55,21 @@ std::unique_ptr<HeadlessContext::Impl> HeadlessContext::Impl::createGlx(const He
     // on a 24-bit X server (BadMatch from XShmPutImage, measured on Xvfb).
     // glXChooseFBConfig sorts deeper colour first, so the exact sizes are
     // picked from its list.
-    const int fbAttributes[] = {
-        GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
-        GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-        GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, None};
+    const int fbAttributes[] = {GLX_DRAWABLE_TYPE,
+                                GLX_PBUFFER_BIT,
+                                GLX_RENDER_TYPE,
+                                GLX_RGBA_BIT,
+                                GLX_RED_SIZE,
+                                8,
+                                GLX_GREEN_SIZE,
+                                8,
+                                GLX_BLUE_SIZE,
+                                8,
+                                GLX_DEPTH_SIZE,
+                                24,
+                                GLX_STENCIL_SIZE,
+                                8,
+                                None};
     int count = 0;
     GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), fbAttributes, &count);
     GLXFBConfig config = nullptr;
@@ -89,10 +100,15 @@ std::unique_ptr<HeadlessContext::Impl> HeadlessContext::Impl::createGlx(const He
     int flags = GLX_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB;
     if (options.debug)
         flags |= GLX_CONTEXT_DEBUG_BIT_ARB;
-    const int contextAttributes[] = {
-        GLX_CONTEXT_MAJOR_VERSION_ARB, 3, GLX_CONTEXT_MINOR_VERSION_ARB, 3,
-        GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_CORE_PROFILE_BIT_ARB,
-        GLX_CONTEXT_FLAGS_ARB, flags, None};
+    const int contextAttributes[] = {GLX_CONTEXT_MAJOR_VERSION_ARB,
+                                     3,
+                                     GLX_CONTEXT_MINOR_VERSION_ARB,
+                                     3,
+                                     GLX_CONTEXT_PROFILE_MASK_ARB,
+                                     GLX_CONTEXT_CORE_PROFILE_BIT_ARB,
+                                     GLX_CONTEXT_FLAGS_ARB,
+                                     flags,
+                                     None};
     XSync(display, False);
     xErrorSeen = false;
     auto previousHandler = XSetErrorHandler(recordXError);
@@ -105,8 +121,8 @@ std::unique_ptr<HeadlessContext::Impl> HeadlessContext::Impl::createGlx(const He
         return nullptr;
     }
     if (options.framebufferWidth > 0 && options.framebufferHeight > 0) {
-        const int pbufferAttributes[] = {
-            GLX_PBUFFER_WIDTH, options.framebufferWidth, GLX_PBUFFER_HEIGHT, options.framebufferHeight, None};
+        const int pbufferAttributes[] = {GLX_PBUFFER_WIDTH, options.framebufferWidth, GLX_PBUFFER_HEIGHT,
+                                         options.framebufferHeight, None};
         // A size the server cannot give is an X error (BadAlloc), which
         // Xlib's default handler answers by ending the process.
         XSync(display, False);

@@ -20,8 +20,8 @@ std::string initialiseGlew(ContextPlatform platform)
 {
     glewExperimental = GL_TRUE;
     const GLenum status = glewInit();
-    const bool loaded = status == GLEW_OK ||
-                        (platform == ContextPlatform::eglSurfaceless && status == GLEW_ERROR_NO_GLX_DISPLAY);
+    const bool loaded =
+        status == GLEW_OK || (platform == ContextPlatform::eglSurfaceless && status == GLEW_ERROR_NO_GLX_DISPLAY);
     if (!loaded)
         return std::string("glewInit failed: ") + reinterpret_cast<const char*>(glewGetErrorString(status));
     GLint major = 0;
@@ -63,9 +63,12 @@ std::string checkFramebufferSize(const HeadlessContextOptions& options)
 const char* contextPlatformName(ContextPlatform platform)
 {
     switch (platform) {
-    case ContextPlatform::eglSurfaceless: return "EGL surfaceless";
-    case ContextPlatform::glx: return "GLX";
-    case ContextPlatform::none: break;
+    case ContextPlatform::eglSurfaceless:
+        return "EGL surfaceless";
+    case ContextPlatform::glx:
+        return "GLX";
+    case ContextPlatform::none:
+        break;
     }
     return "none";
 }

@@ -36,8 +36,7 @@ DebugFilter onlyTypes(std::initializer_list<GLenum> types)
 
 bool DebugRule::matches(GLenum msgSource, GLenum msgType, GLuint msgId, GLenum msgSeverity) const
 {
-    return matchesValue(source, msgSource) && matchesValue(type, msgType) &&
-           matchesValue(severity, msgSeverity) &&
+    return matchesValue(source, msgSource) && matchesValue(type, msgType) && matchesValue(severity, msgSeverity) &&
            (ids.empty() || std::find(ids.begin(), ids.end(), msgId) != ids.end());
 }
 

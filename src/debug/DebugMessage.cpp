@@ -156,8 +156,7 @@ const char* debugSeverityName(GLenum severity)
     return severityName(severity).text;
 }
 
-void appendDebugBlock(std::string& out, GLenum source, GLenum type, GLuint id, GLenum severity,
-                      std::string_view text)
+void appendDebugBlock(std::string& out, GLenum source, GLenum type, GLuint id, GLenum severity, std::string_view text)
 {
     const std::size_t old = out.size();
     out.resize(old + fixedRoom + text.size());
@@ -206,26 +205,34 @@ const char* debugSourceGlName(GLenum source)
 const char* debugTypeGlName(GLenum type)
 {
     switch (type) {
-    case GL_DEBUG_TYPE_MARKER: return "marker";
-    case GL_DEBUG_TYPE_PUSH_GROUP: return "push group";
-    case GL_DEBUG_TYPE_POP_GROUP: return "pop group";
-    default: return lookUpGl(glTypeNames, type, GL_DEBUG_TYPE_ERROR);
+    case GL_DEBUG_TYPE_MARKER:
+        return "marker";
+    case GL_DEBUG_TYPE_PUSH_GROUP:
+        return "push group";
+    case GL_DEBUG_TYPE_POP_GROUP:
+        return "pop group";
+    default:
+        return lookUpGl(glTypeNames, type, GL_DEBUG_TYPE_ERROR);
     }
 }
 
 const char* debugSeverityGlName(GLenum severity)
 {
     switch (severity) {
-    case GL_DEBUG_SEVERITY_HIGH: return "high";
-    case GL_DEBUG_SEVERITY_MEDIUM: return "medium";
-    case GL_DEBUG_SEVERITY_LOW: return "low";
-    case GL_DEBUG_SEVERITY_NOTIFICATION: return "notification";
-    default: return nullptr;
+    case GL_DEBUG_SEVERITY_HIGH:
+        return "high";
+    case GL_DEBUG_SEVERITY_MEDIUM:
+        return "medium";
+    case GL_DEBUG_SEVERITY_LOW:
+        return "low";
+    case GL_DEBUG_SEVERITY_NOTIFICATION:
+        return "notification";
+    default:
+        return nullptr;
     }
 }
 
-void appendDebugLine(std::string& out, GLenum source, GLenum type, GLuint id, GLenum severity,
-                     std::string_view text)
+void appendDebugLine(std::string& out, GLenum source, GLenum type, GLuint id, GLenum severity, std::string_view text)
 {
     out += "GL ";
     appendName(out, debugTypeGlName(type), type);

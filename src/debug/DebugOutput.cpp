@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <string>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -72,8 +72,8 @@ const ScopedDebugMessageRewrite* ScopedDebugMessageRewrite::current()
     return innermostRewrite;
 }
 
-bool ScopedDebugMessageRewrite::apply(GLenum source, GLenum type, GLuint id, GLenum severity,
-                                      std::string_view message, std::string& text) const
+bool ScopedDebugMessageRewrite::apply(GLenum source, GLenum type, GLuint id, GLenum severity, std::string_view message,
+                                      std::string& text) const
 {
     return rewrite_ && rewrite_(source, type, id, severity, message, text);
 }

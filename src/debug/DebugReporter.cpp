@@ -27,8 +27,7 @@ DebugReporter::DebugReporter(std::FILE* out) : DebugReporter(Options{}, out) {}
 DebugReporter::DebugReporter(Options options, std::FILE* out)
     : options_(std::move(options)),
       out_(out),
-      stateful_(options_.foldRepeats || options_.maxPerSecond != 0 || options_.showGroups ||
-                options_.stackOnError)
+      stateful_(options_.foldRepeats || options_.maxPerSecond != 0 || options_.showGroups || options_.stackOnError)
 {
     filter = options_.filter;
     synchronous = options_.synchronous;
@@ -79,8 +78,8 @@ void DebugReporter::receiveLocked(GLenum source, GLenum type, GLuint id, GLenum 
     }
 
     if (options_.foldRepeats) {
-        if (haveLast_ && source == lastSource_ && type == lastType_ && id == lastId_ &&
-            severity == lastSeverity_ && lastText_ == text) {
+        if (haveLast_ && source == lastSource_ && type == lastType_ && id == lastId_ && severity == lastSeverity_ &&
+            lastText_ == text) {
             ++repeats_;
             return;
         }

@@ -17,8 +17,7 @@ namespace {
 
 // Debug files are looked for beside the binaries and under /usr/lib/debug.
 char* debugInfoPath = nullptr;
-const Dwfl_Callbacks callbacks = {dwfl_linux_proc_find_elf, dwfl_standard_find_debuginfo, nullptr,
-                                  &debugInfoPath};
+const Dwfl_Callbacks callbacks = {dwfl_linux_proc_find_elf, dwfl_standard_find_debuginfo, nullptr, &debugInfoPath};
 
 struct DwflDeleter {
     void operator()(Dwfl* d) const { dwfl_end(d); }
@@ -116,8 +115,8 @@ std::vector<StackFrame> captureStack(std::initializer_list<const void*> cutBelow
         Dwfl_Module* module = dwfl_addrmodule(dwfl.get(), pc);
         if (module != nullptr) {
             frame.function = demangle(dwfl_module_addrname(module, pc));
-            const char* moduleName = dwfl_module_info(module, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                      nullptr, nullptr);
+            const char* moduleName =
+                dwfl_module_info(module, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
             if (moduleName != nullptr)
                 frame.module = moduleName;
             findLine(module, pc, frame);

@@ -13,7 +13,7 @@ struct StackFrame {
     std::string function; // demangled; empty when no symbol covers the address
     std::string file;     // empty without line information
     int line = 0;
-    std::string module;   // the file the code was loaded from
+    std::string module; // the file the code was loaded from
 };
 
 // The caller's frames, innermost first. When the stack contains a frame of

@@ -61,32 +61,113 @@ bool isSeparateShaderObjectsSupported()
     return glewGetExtension("GL_ARB_separate_shader_objects") != 0;
 }
 
-int getMaxVertexUniformComponents() { return queryInteger(GL_MAX_VERTEX_UNIFORM_COMPONENTS); }
-int getMaxVertexAttribs() { return queryInteger(GL_MAX_VERTEX_ATTRIBS); }
-int getMaxTextureImageUnits() { return queryInteger(GL_MAX_TEXTURE_IMAGE_UNITS); }
-int getMaxVertexTextureImageUnits() { return queryInteger(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS); }
-int getMaxCombinedTextureImageUnits() { return queryInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS); }
-int getMaxVaryingFloats() { return queryInteger(GL_MAX_VARYING_FLOATS); }
-int getMaxFragmentUniformComponents() { return queryInteger(GL_MAX_FRAGMENT_UNIFORM_COMPONENTS); }
-int getMaxGeometryOutputVertices() { return queryInteger(GL_MAX_GEOMETRY_OUTPUT_VERTICES); }
-int getMaxTessEvaluationOutputComponents() { return queryInteger(GL_MAX_TESS_EVALUATION_OUTPUT_COMPONENTS); }
-int getMaxVertexOutputComponents() { return queryInteger(GL_MAX_VERTEX_OUTPUT_COMPONENTS); }
-int getMaxGeometryUniformComponents() { return queryInteger(GL_MAX_GEOMETRY_UNIFORM_COMPONENTS); }
-int getMaxGeometryInputComponents() { return queryInteger(GL_MAX_GEOMETRY_INPUT_COMPONENTS); }
-int getMaxGeometryTotalOutputComponents() { return queryInteger(GL_MAX_GEOMETRY_TOTAL_OUTPUT_COMPONENTS); }
-int getMaxGeometryOutputComponents() { return queryInteger(GL_MAX_GEOMETRY_OUTPUT_COMPONENTS); }
-int getMaxTessControlUniformComponents() { return queryInteger(GL_MAX_TESS_CONTROL_UNIFORM_COMPONENTS); }
-int getMaxCombinedTessControlUniformComponents() { return queryInteger(GL_MAX_COMBINED_TESS_CONTROL_UNIFORM_COMPONENTS); }
-int getMaxTessControlInputComponents() { return queryInteger(GL_MAX_TESS_CONTROL_INPUT_COMPONENTS); }
-int getMaxTessControlOutputComponents() { return queryInteger(GL_MAX_TESS_CONTROL_OUTPUT_COMPONENTS); }
-int getMaxTessPatchComponents() { return queryInteger(GL_MAX_TESS_PATCH_COMPONENTS); }
-int getMaxTessControlTotalOutputComponents() { return queryInteger(GL_MAX_TESS_CONTROL_TOTAL_OUTPUT_COMPONENTS); }
-int getMaxTessGenLevel() { return queryInteger(GL_MAX_TESS_GEN_LEVEL); }
-int getMaxTessEvaluationUniformComponents() { return queryInteger(GL_MAX_TESS_EVALUATION_UNIFORM_COMPONENTS); }
-int getMaxCombinedTessEvaluationUniformComponents() { return queryInteger(GL_MAX_COMBINED_TESS_EVALUATION_UNIFORM_COMPONENTS); }
-int getMaxTessEvaluationInputComponents() { return queryInteger(GL_MAX_TESS_EVALUATION_INPUT_COMPONENTS); }
-int getMaxTransformFeedbackSeparateAttribs() { return queryInteger(GL_MAX_TRANSFORM_FEEDBACK_SEPARATE_ATTRIBS); }
-int getMaxTransformFeedbackInterleavedComponents() { return queryInteger(GL_MAX_TRANSFORM_FEEDBACK_INTERLEAVED_COMPONENTS); }
-int getMaxUniformBufferBindings() { return queryInteger(GL_MAX_UNIFORM_BUFFER_BINDINGS); }
+int getMaxVertexUniformComponents()
+{
+    return queryInteger(GL_MAX_VERTEX_UNIFORM_COMPONENTS);
+}
+int getMaxVertexAttribs()
+{
+    return queryInteger(GL_MAX_VERTEX_ATTRIBS);
+}
+int getMaxTextureImageUnits()
+{
+    return queryInteger(GL_MAX_TEXTURE_IMAGE_UNITS);
+}
+int getMaxVertexTextureImageUnits()
+{
+    return queryInteger(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS);
+}
+int getMaxCombinedTextureImageUnits()
+{
+    return queryInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS);
+}
+int getMaxVaryingFloats()
+{
+    return queryInteger(GL_MAX_VARYING_FLOATS);
+}
+int getMaxFragmentUniformComponents()
+{
+    return queryInteger(GL_MAX_FRAGMENT_UNIFORM_COMPONENTS);
+}
+int getMaxGeometryOutputVertices()
+{
+    return queryInteger(GL_MAX_GEOMETRY_OUTPUT_VERTICES);
+}
+int getMaxTessEvaluationOutputComponents()
+{
+    return queryInteger(GL_MAX_TESS_EVALUATION_OUTPUT_COMPONENTS);
+}
+int getMaxVertexOutputComponents()
+{
+    return queryInteger(GL_MAX_VERTEX_OUTPUT_COMPONENTS);
+}
+int getMaxGeometryUniformComponents()
+{
+    return queryInteger(GL_MAX_GEOMETRY_UNIFORM_COMPONENTS);
+}
+int getMaxGeometryInputComponents()
+{
+    return queryInteger(GL_MAX_GEOMETRY_INPUT_COMPONENTS);
+}
+int getMaxGeometryTotalOutputComponents()
+{
+    return queryInteger(GL_MAX_GEOMETRY_TOTAL_OUTPUT_COMPONENTS);
+}
+int getMaxGeometryOutputComponents()
+{
+    return queryInteger(GL_MAX_GEOMETRY_OUTPUT_COMPONENTS);
+}
+int getMaxTessControlUniformComponents()
+{
+    return queryInteger(GL_MAX_TESS_CONTROL_UNIFORM_COMPONENTS);
+}
+int getMaxCombinedTessControlUniformComponents()
+{
+    return queryInteger(GL_MAX_COMBINED_TESS_CONTROL_UNIFORM_COMPONENTS);
+}
+int getMaxTessControlInputComponents()
+{
+    return queryInteger(GL_MAX_TESS_CONTROL_INPUT_COMPONENTS);
+}
+int getMaxTessControlOutputComponents()
+{
+    return queryInteger(GL_MAX_TESS_CONTROL_OUTPUT_COMPONENTS);
+}
+int getMaxTessPatchComponents()
+{
+    return queryInteger(GL_MAX_TESS_PATCH_COMPONENTS);
+}
+int getMaxTessControlTotalOutputComponents()
+{
+    return queryInteger(GL_MAX_TESS_CONTROL_TOTAL_OUTPUT_COMPONENTS);
+}
+int getMaxTessGenLevel()
+{
+    return queryInteger(GL_MAX_TESS_GEN_LEVEL);
+}
+int getMaxTessEvaluationUniformComponents()
+{
+    return queryInteger(GL_MAX_TESS_EVALUATION_UNIFORM_COMPONENTS);
+}
+int getMaxCombinedTessEvaluationUniformComponents()
+{
+    return queryInteger(GL_MAX_COMBINED_TESS_EVALUATION_UNIFORM_COMPONENTS);
+}
+int getMaxTessEvaluationInputComponents()
+{
+    return queryInteger(GL_MAX_TESS_EVALUATION_INPUT_COMPONENTS);
+}
+int getMaxTransformFeedbackSeparateAttribs()
+{
+    return queryInteger(GL_MAX_TRANSFORM_FEEDBACK_SEPARATE_ATTRIBS);
+}
+int getMaxTransformFeedbackInterleavedComponents()
+{
+    return queryInteger(GL_MAX_TRANSFORM_FEEDBACK_INTERLEAVED_COMPONENTS);
+}
+int getMaxUniformBufferBindings()
+{
+    return queryInteger(GL_MAX_UNIFORM_BUFFER_BINDINGS);
+}
 
 } // namespace verglas

@@ -1,8 +1,8 @@
 #include <verglas/math/Mat3.h>
 
+#include "MathInternal.h"
 #include <verglas/math/Eigen3x3.h>
 #include <verglas/math/Mat4.h>
-#include "MathInternal.h"
 
 #include <cmath>
 #include <cstdint>
@@ -93,7 +93,7 @@ Vec3 operator*(const Mat3& m, const Vec3& v)
 {
     const float* e = m.m;
     return Vec3((e[0] * v.x + e[1] * v.y) + e[2] * v.z, (e[3] * v.x + e[4] * v.y) + e[5] * v.z,
-        (e[6] * v.x + e[7] * v.y) + e[8] * v.z);
+                (e[6] * v.x + e[7] * v.y) + e[8] * v.z);
 }
 
 bool operator==(const Mat3& a, const Mat3& b)
@@ -282,31 +282,31 @@ bool Mat3::invert()
     // Every element at most 2^40 in magnitude (kModerateLimit).
     const __m128i magnitude = _mm_set1_epi32(0x7fffffff);
     const __m128i limit = _mm_set1_epi32(static_cast<int>(kModerateLimit));
-    const __m128i over = _mm_or_si128(
-        _mm_or_si128(_mm_cmpgt_epi32(_mm_and_si128(_mm_castps_si128(v0), magnitude), limit),
-            _mm_cmpgt_epi32(_mm_and_si128(_mm_castps_si128(v1), magnitude), limit)),
-        _mm_cmpgt_epi32(_mm_and_si128(_mm_castps_si128(v8), magnitude), limit));
+    const __m128i over =
+        _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(_mm_and_si128(_mm_castps_si128(v0), magnitude), limit),
+                                  _mm_cmpgt_epi32(_mm_and_si128(_mm_castps_si128(v1), magnitude), limit)),
+                     _mm_cmpgt_epi32(_mm_and_si128(_mm_castps_si128(v8), magnitude), limit));
     if (_mm_movemask_epi8(over) != 0) {
         return invertCarefully(m);
     }
 
-    const __m128 s678 = _mm_shuffle_ps(v1, v8, _MM_SHUFFLE(0, 0, 3, 2)); // e6 e7 e8 e8
+    const __m128 s678 = _mm_shuffle_ps(v1, v8, _MM_SHUFFLE(0, 0, 3, 2));  // e6 e7 e8 e8
     const __m128 e4488 = _mm_shuffle_ps(v1, v8, _MM_SHUFFLE(0, 0, 0, 0)); // e4 e4 e8 e8
     // Cofactors 0-3: (e4*e8 - e5*e7, e2*e7 - e1*e8, e1*e5 - e2*e4, e5*e6 - e3*e8).
-    const __m128 t0 = _mm_shuffle_ps(v1, v0, _MM_SHUFFLE(1, 2, 1, 0));         // e4 e5 e2 e1
-    const __m128 a = _mm_shuffle_ps(t0, t0, _MM_SHUFFLE(1, 3, 2, 0));          // e4 e2 e1 e5
-    const __m128 b = _mm_shuffle_ps(s678, v1, _MM_SHUFFLE(2, 1, 1, 2));        // e8 e7 e5 e6
-    const __m128 t1 = _mm_shuffle_ps(v1, v0, _MM_SHUFFLE(1, 1, 1, 1));        // e5 e5 e1 e1
-    const __m128 c = _mm_shuffle_ps(t1, v0, _MM_SHUFFLE(3, 2, 2, 0));          // e5 e1 e2 e3
-    const __m128 dd = _mm_shuffle_ps(s678, e4488, _MM_SHUFFLE(2, 0, 2, 1));    // e7 e8 e4 e8
+    const __m128 t0 = _mm_shuffle_ps(v1, v0, _MM_SHUFFLE(1, 2, 1, 0));      // e4 e5 e2 e1
+    const __m128 a = _mm_shuffle_ps(t0, t0, _MM_SHUFFLE(1, 3, 2, 0));       // e4 e2 e1 e5
+    const __m128 b = _mm_shuffle_ps(s678, v1, _MM_SHUFFLE(2, 1, 1, 2));     // e8 e7 e5 e6
+    const __m128 t1 = _mm_shuffle_ps(v1, v0, _MM_SHUFFLE(1, 1, 1, 1));      // e5 e5 e1 e1
+    const __m128 c = _mm_shuffle_ps(t1, v0, _MM_SHUFFLE(3, 2, 2, 0));       // e5 e1 e2 e3
+    const __m128 dd = _mm_shuffle_ps(s678, e4488, _MM_SHUFFLE(2, 0, 2, 1)); // e7 e8 e4 e8
     const __m128 lo = _mm_sub_ps(_mm_mul_ps(a, b), _mm_mul_ps(c, dd));
     // Cofactors 4-7: (e0*e8 - e2*e6, e2*e3 - e0*e5, e3*e7 - e4*e6, e1*e6 - e0*e7).
-    const __m128 a2 = _mm_shuffle_ps(v0, v0, _MM_SHUFFLE(1, 3, 2, 0));         // e0 e2 e3 e1
-    const __m128 t2 = _mm_shuffle_ps(s678, v0, _MM_SHUFFLE(3, 3, 2, 2));      // e8 e8 e3 e3
-    const __m128 b2 = _mm_shuffle_ps(t2, v1, _MM_SHUFFLE(2, 3, 2, 0));         // e8 e3 e7 e6
-    const __m128 t3 = _mm_shuffle_ps(v1, v0, _MM_SHUFFLE(0, 0, 0, 0));        // e4 e4 e0 e0
-    const __m128 c2 = _mm_shuffle_ps(v0, t3, _MM_SHUFFLE(2, 0, 0, 2));         // e2 e0 e4 e0
-    const __m128 d2 = _mm_shuffle_ps(v1, v1, _MM_SHUFFLE(3, 2, 1, 2));         // e6 e5 e6 e7
+    const __m128 a2 = _mm_shuffle_ps(v0, v0, _MM_SHUFFLE(1, 3, 2, 0));   // e0 e2 e3 e1
+    const __m128 t2 = _mm_shuffle_ps(s678, v0, _MM_SHUFFLE(3, 3, 2, 2)); // e8 e8 e3 e3
+    const __m128 b2 = _mm_shuffle_ps(t2, v1, _MM_SHUFFLE(2, 3, 2, 0));   // e8 e3 e7 e6
+    const __m128 t3 = _mm_shuffle_ps(v1, v0, _MM_SHUFFLE(0, 0, 0, 0));   // e4 e4 e0 e0
+    const __m128 c2 = _mm_shuffle_ps(v0, t3, _MM_SHUFFLE(2, 0, 0, 2));   // e2 e0 e4 e0
+    const __m128 d2 = _mm_shuffle_ps(v1, v1, _MM_SHUFFLE(3, 2, 1, 2));   // e6 e5 e6 e7
     const __m128 hi = _mm_sub_ps(_mm_mul_ps(a2, b2), _mm_mul_ps(c2, d2));
     const float e0 = m[0];
     const float e1 = m[1];

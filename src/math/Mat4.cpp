@@ -121,7 +121,6 @@ float Mat4::det() const
     return ((((t0 - t1) + t2) + t3) - t4) + t5;
 }
 
-
 #if defined(VERGLAS_MATH_SSE2)
 
 namespace {
@@ -272,13 +271,12 @@ bool Mat4::invert()
     // Back substitution on the identity half. The reciprocals of the pivots
     // r0[0], r1[1], r2[2] in one division, that of r3[3] (the last value to
     // be ready) on its own.
-    const __m128 pivots = _mm_shuffle_ps(
-        _mm_unpacklo_ps(r0.l, r1.l), _mm_unpackhi_ps(r2.l, r2.l), _MM_SHUFFLE(0, 0, 3, 0));
+    const __m128 pivots =
+        _mm_shuffle_ps(_mm_unpacklo_ps(r0.l, r1.l), _mm_unpackhi_ps(r2.l, r2.l), _MM_SHUFFLE(0, 0, 3, 0));
     const __m128 s = _mm_div_ps(_mm_set1_ps(1.0f), pivots);
     const __m128 s3 = _mm_div_ps(_mm_set1_ps(1.0f), broadcast<3>(r3.l));
     const __m128 h3 = _mm_mul_ps(r3.r, s3);
-    const __m128 h2 =
-        _mm_mul_ps(_mm_sub_ps(r2.r, _mm_mul_ps(h3, broadcast<3>(r2.l))), broadcast<2>(s));
+    const __m128 h2 = _mm_mul_ps(_mm_sub_ps(r2.r, _mm_mul_ps(h3, broadcast<3>(r2.l))), broadcast<2>(s));
     __m128 h1 = _mm_sub_ps(r1.r, _mm_mul_ps(h3, broadcast<3>(r1.l)));
     __m128 h0 = _mm_sub_ps(r0.r, _mm_mul_ps(h3, broadcast<3>(r0.l)));
     h1 = _mm_mul_ps(_mm_sub_ps(h1, _mm_mul_ps(h2, broadcast<2>(r1.l))), broadcast<1>(s));
@@ -298,9 +296,9 @@ bool Mat4::invert()
     const __m128 i1 = _mm_loadu_ps(m + 4);
     const __m128 i2 = _mm_loadu_ps(m + 8);
     const __m128 i3 = _mm_loadu_ps(m + 12);
-    const __m128 probe = _mm_or_ps(
-        _mm_or_ps(_mm_or_ps(finiteProbe(i0), finiteProbe(i1)), _mm_or_ps(finiteProbe(i2), finiteProbe(i3))),
-        _mm_or_ps(_mm_or_ps(finiteProbe(h0), finiteProbe(h1)), _mm_or_ps(finiteProbe(h2), finiteProbe(h3))));
+    const __m128 probe =
+        _mm_or_ps(_mm_or_ps(_mm_or_ps(finiteProbe(i0), finiteProbe(i1)), _mm_or_ps(finiteProbe(i2), finiteProbe(i3))),
+                  _mm_or_ps(_mm_or_ps(finiteProbe(h0), finiteProbe(h1)), _mm_or_ps(finiteProbe(h2), finiteProbe(h3))));
     if (_mm_movemask_ps(_mm_cmpunord_ps(probe, probe)) != 0) {
         return false;
     }
@@ -506,7 +504,7 @@ void transform(const Mat4& m, const Vec4* in, Vec4* out, size_t n)
     for (; k + 4 <= n; k += 4) {
         const __m512 v = _mm512_loadu_ps(src + 4 * k);
         __m512 s = _mm512_add_ps(_mm512_mul_ps(w0, _mm512_permute_ps(v, 0x00)),
-            _mm512_mul_ps(w1, _mm512_permute_ps(v, 0x55)));
+                                 _mm512_mul_ps(w1, _mm512_permute_ps(v, 0x55)));
         s = _mm512_add_ps(s, _mm512_mul_ps(w2, _mm512_permute_ps(v, 0xAA)));
         s = _mm512_add_ps(s, _mm512_mul_ps(w3, _mm512_permute_ps(v, 0xFF)));
         _mm512_storeu_ps(dst + 4 * k, s);
@@ -522,7 +520,7 @@ void transform(const Mat4& m, const Vec4* in, Vec4* out, size_t n)
     for (; k + 2 <= n; k += 2) {
         const __m256 v = _mm256_loadu_ps(src + 4 * k);
         __m256 s = _mm256_add_ps(_mm256_mul_ps(c0, _mm256_permute_ps(v, 0x00)),
-            _mm256_mul_ps(c1, _mm256_permute_ps(v, 0x55)));
+                                 _mm256_mul_ps(c1, _mm256_permute_ps(v, 0x55)));
         s = _mm256_add_ps(s, _mm256_mul_ps(c2, _mm256_permute_ps(v, 0xAA)));
         s = _mm256_add_ps(s, _mm256_mul_ps(c3, _mm256_permute_ps(v, 0xFF)));
         _mm256_storeu_ps(dst + 4 * k, s);

@@ -53,10 +53,8 @@ Mat4 Mat4::rotate(const Vec3& axis, float angle)
     const float xyt = x * y * t;
     const float xzt = x * z * t;
     const float yzt = y * z * t;
-    return Mat4(xx + (1.0f - xx) * c, xyt + z * s, xzt - y * s, 0,
-        xyt - z * s, yy + (1.0f - yy) * c, yzt + x * s, 0,
-        xzt + y * s, yzt - x * s, zz + (1.0f - zz) * c, 0,
-        0, 0, 0, 1);
+    return Mat4(xx + (1.0f - xx) * c, xyt + z * s, xzt - y * s, 0, xyt - z * s, yy + (1.0f - yy) * c, yzt + x * s, 0,
+                xzt + y * s, yzt - x * s, zz + (1.0f - zz) * c, 0, 0, 0, 0, 1);
 }
 
 Mat4 Mat4::rotateYawPitchRoll(float yaw, float pitch, float roll)
@@ -68,10 +66,8 @@ Mat4 Mat4::rotateYawPitchRoll(float yaw, float pitch, float roll)
 
 Mat4 Mat4::ortho(float left, float right, float bottom, float top, float near, float far)
 {
-    return Mat4(2.0f / (right - left), 0, 0, (left + right) / (left - right),
-        0, 2.0f / (top - bottom), 0, (bottom + top) / (bottom - top),
-        0, 0, 2.0f / (near - far), (near + far) / (near - far),
-        0, 0, 0, 1);
+    return Mat4(2.0f / (right - left), 0, 0, (left + right) / (left - right), 0, 2.0f / (top - bottom), 0,
+                (bottom + top) / (bottom - top), 0, 0, 2.0f / (near - far), (near + far) / (near - far), 0, 0, 0, 1);
 }
 
 namespace {
@@ -160,20 +156,15 @@ Mat4 Mat4::perspective(float fovY, float aspect, float near, float far)
     // tangent first would land one ulp above it).
     const float f = detail::reciprocalTangent(h);
     const float depth = near - far;
-    return Mat4(f / aspect, 0, 0, 0,
-        0, f, 0, 0,
-        0, 0, (near + far) / depth, 2.0f * far * near / depth,
-        0, 0, -1, 0);
+    return Mat4(f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, (near + far) / depth, 2.0f * far * near / depth, 0, 0, -1, 0);
 }
 
 Mat4 Mat4::frustum(float left, float right, float bottom, float top, float near, float far)
 {
-    return Mat4(2.0f * near / (right - left), 0, (right + left) / (right - left), 0,
-        0, 2.0f * near / (top - bottom), (top + bottom) / (top - bottom), 0,
-        0, 0, (near + far) / (near - far), 2.0f * near * far / (near - far),
-        0, 0, -1, 0);
+    return Mat4(2.0f * near / (right - left), 0, (right + left) / (right - left), 0, 0, 2.0f * near / (top - bottom),
+                (top + bottom) / (top - bottom), 0, 0, 0, (near + far) / (near - far),
+                2.0f * near * far / (near - far), 0, 0, -1, 0);
 }
-
 
 #if defined(VERGLAS_MATH_SSE2)
 
@@ -216,8 +207,8 @@ Mat4 Mat4::lookAt(const Vec3& eye, const Vec3& center, const Vec3& up)
     // z: d over its length, the sum of squares (x*x + y*y) + z*z in lane 0,
     // its square root taken in double and rounded back.
     const __m128 dd = _mm_mul_ps(d, d);
-    const __m128 sum = _mm_add_ss(_mm_add_ss(dd, _mm_shuffle_ps(dd, dd, _MM_SHUFFLE(1, 1, 1, 1))),
-                                  _mm_movehl_ps(dd, dd));
+    const __m128 sum =
+        _mm_add_ss(_mm_add_ss(dd, _mm_shuffle_ps(dd, dd, _MM_SHUFFLE(1, 1, 1, 1))), _mm_movehl_ps(dd, dd));
     const __m128 length = _mm_cvtpd_ps(_mm_sqrt_pd(_mm_cvtps_pd(sum)));
     const __m128 z = _mm_div_ps(d, _mm_shuffle_ps(length, length, _MM_SHUFFLE(0, 0, 0, 0)));
 
@@ -249,9 +240,9 @@ Mat4 Mat4::lookAt(const Vec3& eye, const Vec3& center, const Vec3& up)
     const __m128 px = _mm_mul_ps(x, e);
     const __m128 py = _mm_mul_ps(y, e);
     const __m128 pz = _mm_mul_ps(z, e);
-    const __m128 lo = _mm_unpacklo_ps(px, py); // px.x py.x px.y py.y
-    const __m128 hi = _mm_unpackhi_ps(px, py); // px.z py.z -    -
-    const __m128 tx = _mm_movelh_ps(lo, pz);   // px.x py.x pz.x pz.y
+    const __m128 lo = _mm_unpacklo_ps(px, py);                         // px.x py.x px.y py.y
+    const __m128 hi = _mm_unpackhi_ps(px, py);                         // px.z py.z -    -
+    const __m128 tx = _mm_movelh_ps(lo, pz);                           // px.x py.x pz.x pz.y
     const __m128 ty = _mm_shuffle_ps(lo, pz, _MM_SHUFFLE(1, 1, 3, 2)); // px.y py.y pz.y
     const __m128 tz = _mm_shuffle_ps(hi, pz, _MM_SHUFFLE(2, 2, 1, 0)); // px.z py.z pz.z
     const __m128 dots = _mm_add_ps(_mm_add_ps(tx, ty), tz);
@@ -264,7 +255,6 @@ Mat4 Mat4::lookAt(const Vec3& eye, const Vec3& center, const Vec3& up)
     _mm_storeu_ps(v.m + 12, _mm_setr_ps(0, 0, 0, 1));
     return v;
 }
-
 
 #else
 
@@ -288,7 +278,7 @@ Mat4 Mat4::lookAt(const Vec3& eye, const Vec3& center, const Vec3& up)
     const double sz = ux * dy - uy * dx;
     const double sideLength = std::sqrt((sx * sx + sy * sy) + sz * sz);
     const Vec3 x(static_cast<float>(sx / sideLength), static_cast<float>(sy / sideLength),
-        static_cast<float>(sz / sideLength));
+                 static_cast<float>(sz / sideLength));
     const Vec3 y(z.y * x.z - z.z * x.y, z.z * x.x - z.x * x.z, z.x * x.y - z.y * x.x);
 
     const float tx = -((x.x * eye.x + x.y * eye.y) + x.z * eye.z);
@@ -304,14 +294,12 @@ Vec3 yawPitchRoll(const Mat4& m)
     return detail::yawPitchRollOf(m.m, 4);
 }
 
-Vec4 unproject(const Vec3& win, const Mat4& modelView, const Mat4& projection,
-    const int viewport[4])
+Vec4 unproject(const Vec3& win, const Mat4& modelView, const Mat4& projection, const int viewport[4])
 {
     Mat4 t = projection * modelView;
-    const Vec4 n((win.x - static_cast<float>(viewport[0])) * 2.0f / static_cast<float>(viewport[2]) -
-                     1.0f,
-        (win.y - static_cast<float>(viewport[1])) * 2.0f / static_cast<float>(viewport[3]) - 1.0f,
-        win.z * 2.0f - 1.0f, 1.0f);
+    const Vec4 n((win.x - static_cast<float>(viewport[0])) * 2.0f / static_cast<float>(viewport[2]) - 1.0f,
+                 (win.y - static_cast<float>(viewport[1])) * 2.0f / static_cast<float>(viewport[3]) - 1.0f,
+                 win.z * 2.0f - 1.0f, 1.0f);
     // A singular product stays as it was and is applied uninverted.
     t.invert();
     return t * n;

@@ -55,8 +55,7 @@ Quat quaternionOf(const float* e, int stride)
         y = (at(1, 2) + at(2, 1)) / s;
         z = s * 0.25;
     }
-    return Quat(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z),
-        static_cast<float>(w));
+    return Quat(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), static_cast<float>(w));
 }
 
 // The shorter-way rule of the interpolations: b, or -b when dot(a, b) < 0.
@@ -95,10 +94,8 @@ Quat& Quat::operator*=(const Quat& b)
 
 Quat operator*(const Quat& a, const Quat& b)
 {
-    return Quat(((a.w * b.x + a.x * b.w) + a.y * b.z) - a.z * b.y,
-        ((a.w * b.y + a.y * b.w) + a.z * b.x) - a.x * b.z,
-        ((a.w * b.z + a.z * b.w) + a.x * b.y) - a.y * b.x,
-        ((a.w * b.w - a.x * b.x) - a.y * b.y) - a.z * b.z);
+    return Quat(((a.w * b.x + a.x * b.w) + a.y * b.z) - a.z * b.y, ((a.w * b.y + a.y * b.w) + a.z * b.x) - a.x * b.z,
+                ((a.w * b.z + a.z * b.w) + a.x * b.y) - a.y * b.x, ((a.w * b.w - a.x * b.x) - a.y * b.y) - a.z * b.z);
 }
 
 Vec3 operator*(const Quat& q, const Vec3& v)
@@ -107,7 +104,7 @@ Vec3 operator*(const Quat& q, const Vec3& v)
     const Vec3 uv = cross(u, v);
     const Vec3 uuv = cross(u, uv);
     return Vec3(v.x + (uv.x * q.w + uuv.x) * 2.0f, v.y + (uv.y * q.w + uuv.y) * 2.0f,
-        v.z + (uv.z * q.w + uuv.z) * 2.0f);
+                v.z + (uv.z * q.w + uuv.z) * 2.0f);
 }
 
 Quat operator-(const Quat& q)
@@ -157,8 +154,7 @@ Quat slerp(const Quat& a, const Quat& b, float t)
     const double td = static_cast<double>(t);
     const float wa = static_cast<float>(std::sin((1.0 - td) * theta) / sine);
     const float wb = static_cast<float>(std::sin(td * theta) / sine);
-    return Quat(a.x * wa + near.x * wb, a.y * wa + near.y * wb, a.z * wa + near.z * wb,
-        a.w * wa + near.w * wb);
+    return Quat(a.x * wa + near.x * wb, a.y * wa + near.y * wb, a.z * wa + near.z * wb, a.w * wa + near.w * wb);
 }
 
 Vec3 yawPitchRoll(const Quat& q)

@@ -44,20 +44,35 @@ inline float maxOf(float a, float b)
 
 // The operations that stay out of line (Vec.h says why), the same templates
 // for all three types.
-#define VERGLAS_VECTOR_OPERATIONS(V)                                                              \
-    V min(const V& a, const V& b) { return zip(a, b, minOf); }                                    \
-    V max(const V& a, const V& b) { return zip(a, b, maxOf); }                                    \
-    V clamp(const V& v, const V& lo, const V& hi) { return min(max(v, lo), hi); }                 \
-    V clamp(const V& v, float lo, float hi)                                                       \
-    {                                                                                             \
-        V r;                                                                                      \
-        for (int i = 0; i < detail::kVecSize<V>; ++i) {                                           \
-            detail::component(r, i) = minOf(maxOf(detail::component(v, i), lo), hi);              \
-        }                                                                                         \
-        return r;                                                                                 \
-    }                                                                                             \
-    bool operator==(const V& a, const V& b) { return equal(a, b); }                               \
-    bool operator!=(const V& a, const V& b) { return !equal(a, b); }
+#define VERGLAS_VECTOR_OPERATIONS(V)                                                                                  \
+    V min(const V& a, const V& b)                                                                                     \
+    {                                                                                                                 \
+        return zip(a, b, minOf);                                                                                      \
+    }                                                                                                                 \
+    V max(const V& a, const V& b)                                                                                     \
+    {                                                                                                                 \
+        return zip(a, b, maxOf);                                                                                      \
+    }                                                                                                                 \
+    V clamp(const V& v, const V& lo, const V& hi)                                                                     \
+    {                                                                                                                 \
+        return min(max(v, lo), hi);                                                                                   \
+    }                                                                                                                 \
+    V clamp(const V& v, float lo, float hi)                                                                           \
+    {                                                                                                                 \
+        V r;                                                                                                          \
+        for (int i = 0; i < detail::kVecSize<V>; ++i) {                                                               \
+            detail::component(r, i) = minOf(maxOf(detail::component(v, i), lo), hi);                                  \
+        }                                                                                                             \
+        return r;                                                                                                     \
+    }                                                                                                                 \
+    bool operator==(const V& a, const V& b)                                                                           \
+    {                                                                                                                 \
+        return equal(a, b);                                                                                           \
+    }                                                                                                                 \
+    bool operator!=(const V& a, const V& b)                                                                           \
+    {                                                                                                                 \
+        return !equal(a, b);                                                                                          \
+    }
 
 VERGLAS_VECTOR_OPERATIONS(Vec2)
 VERGLAS_VECTOR_OPERATIONS(Vec3)

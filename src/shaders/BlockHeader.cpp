@@ -16,14 +16,66 @@ namespace {
 
 // C++ keywords that GLSL allows as names; GLSL's own keywords and reserved
 // words cannot name a member.
-const char* const kCppOnlyKeywords[] = {
-    "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "catch", "char", "char8_t",
-    "char16_t", "char32_t", "compl", "concept", "consteval", "constexpr", "constinit", "const_cast",
-    "co_await", "co_return", "co_yield", "decltype", "delete", "dynamic_cast", "explicit", "export",
-    "friend", "mutable", "new", "noexcept", "not", "not_eq", "nullptr", "operator", "or", "or_eq",
-    "private", "protected", "register", "reinterpret_cast", "requires", "signed", "static_assert",
-    "static_cast", "thread_local", "throw", "try", "typeid", "typename", "virtual", "wchar_t", "xor",
-    "xor_eq", "offsetof", "sizeof", "int32_t", "uint32_t", "uint8_t", "std"};
+const char* const kCppOnlyKeywords[] = {"alignas",
+                                        "alignof",
+                                        "and",
+                                        "and_eq",
+                                        "asm",
+                                        "auto",
+                                        "bitand",
+                                        "bitor",
+                                        "catch",
+                                        "char",
+                                        "char8_t",
+                                        "char16_t",
+                                        "char32_t",
+                                        "compl",
+                                        "concept",
+                                        "consteval",
+                                        "constexpr",
+                                        "constinit",
+                                        "const_cast",
+                                        "co_await",
+                                        "co_return",
+                                        "co_yield",
+                                        "decltype",
+                                        "delete",
+                                        "dynamic_cast",
+                                        "explicit",
+                                        "export",
+                                        "friend",
+                                        "mutable",
+                                        "new",
+                                        "noexcept",
+                                        "not",
+                                        "not_eq",
+                                        "nullptr",
+                                        "operator",
+                                        "or",
+                                        "or_eq",
+                                        "private",
+                                        "protected",
+                                        "register",
+                                        "reinterpret_cast",
+                                        "requires",
+                                        "signed",
+                                        "static_assert",
+                                        "static_cast",
+                                        "thread_local",
+                                        "throw",
+                                        "try",
+                                        "typeid",
+                                        "typename",
+                                        "virtual",
+                                        "wchar_t",
+                                        "xor",
+                                        "xor_eq",
+                                        "offsetof",
+                                        "sizeof",
+                                        "int32_t",
+                                        "uint32_t",
+                                        "uint8_t",
+                                        "std"};
 
 bool isCppOnlyKeyword(const std::string& name)
 {
@@ -88,7 +140,7 @@ struct Node;
 
 struct Field {
     std::string glslName;
-    std::string name; // the C++ name
+    std::string name;                // the C++ name
     std::vector<std::size_t> counts; // outer array dimensions (of structs, or of leaf arrays)
     std::vector<std::size_t> strides;
     std::size_t offset = 0; // from the start of the struct holding it
@@ -111,12 +163,17 @@ struct Node {
 const char* scalarType(GlslScalar scalar)
 {
     switch (scalar) {
-    case GlslScalar::floatType: return "float";
-    case GlslScalar::intType: return "std::int32_t";
+    case GlslScalar::floatType:
+        return "float";
+    case GlslScalar::intType:
+        return "std::int32_t";
     case GlslScalar::uintType:
-    case GlslScalar::boolType: return "std::uint32_t";
-    case GlslScalar::doubleType: return "double";
-    case GlslScalar::other: break;
+    case GlslScalar::boolType:
+        return "std::uint32_t";
+    case GlslScalar::doubleType:
+        return "double";
+    case GlslScalar::other:
+        break;
     }
     return "std::uint32_t";
 }
@@ -354,8 +411,8 @@ void Emitter::writeStruct(const Node& node, const std::string& indent, std::stri
         if (f.child) {
             out += inner + f.child->typeName + " " + f.name + dims + ";" +
                    (f.runtime ? " // runtime-sized: the buffer holds as many as fit" : "") + "\n";
-            asserts.push_back("static_assert(sizeof(" + f.child->qualifiedName + ") == " +
-                              std::to_string(f.child->size) + ", \"size of " + f.glslName + "\");");
+            asserts.push_back("static_assert(sizeof(" + f.child->qualifiedName +
+                              ") == " + std::to_string(f.child->size) + ", \"size of " + f.glslName + "\");");
         } else {
             const BlockMember& m = *f.leaf;
             if (m.isArray())
@@ -366,8 +423,8 @@ void Emitter::writeStruct(const Node& node, const std::string& indent, std::stri
                 out += inner + scalarType(m.info().scalar) + " " + f.name + dims + elementBrackets(m) + "; // " +
                        leafComment(m) + "\n";
         }
-        asserts.push_back("static_assert(offsetof(" + node.qualifiedName + ", " + f.name + ") == " +
-                          std::to_string(f.offset) + ", \"offset of " + f.glslName + "\");");
+        asserts.push_back("static_assert(offsetof(" + node.qualifiedName + ", " + f.name +
+                          ") == " + std::to_string(f.offset) + ", \"offset of " + f.glslName + "\");");
         at = f.offset + fieldBytes(f);
     }
     if (node.size > at)
@@ -401,14 +458,16 @@ std::string Emitter::emit()
     root.size = std::max(root.size, dataSize);
 
     std::string out = "// " + std::string(layout.keyword()) + " block " + layout.name + ": " +
-                      std::to_string(layout.dataSize) + " bytes, binding " + std::to_string(layout.binding) +
-                      " (" + layout.layoutName() + ")\n";
+                      std::to_string(layout.dataSize) + " bytes, binding " + std::to_string(layout.binding) + " (" +
+                      layout.layoutName() + ")\n";
     for (const std::string& w : blockLayoutWarnings(layout))
         out += "// warning: " + w + "\n";
     if (longer)
-        out += "// The struct is " + std::to_string(root.size) + " bytes: its last array element keeps the padding at\n"
-               "// its end, which the driver's data size (" + std::to_string(dataSize) +
-               ") leaves out; the block reads the first " + std::to_string(dataSize) + ".\n";
+        out += "// The struct is " + std::to_string(root.size) +
+               " bytes: its last array element keeps the padding at\n"
+               "// its end, which the driver's data size (" +
+               std::to_string(dataSize) + ") leaves out; the block reads the first " + std::to_string(dataSize) +
+               ".\n";
     writeStruct(root, "", out);
     if (longer)
         asserts.push_back("static_assert(sizeof(" + root.typeName + ") == " + std::to_string(root.size) +
@@ -428,8 +487,8 @@ std::string Emitter::emit()
         if (m.topLevelArraySize == 0 && !segments.empty() && !segments.front().indices.empty() &&
             segments.front().indices.front() != 0)
             continue;
-        asserts.push_back("static_assert(offsetof(" + root.typeName + ", " + path + ") == " +
-                          std::to_string(m.offset) + ", \"" + m.name + "\");");
+        asserts.push_back("static_assert(offsetof(" + root.typeName + ", " + path +
+                          ") == " + std::to_string(m.offset) + ", \"" + m.name + "\");");
     }
     for (const std::string& a : asserts)
         out += a + "\n";

@@ -49,12 +49,18 @@ std::size_t elementsOf(const BlockLayout& block, std::string_view prefix)
 const char* scalarName(GlslScalar scalar)
 {
     switch (scalar) {
-    case GlslScalar::floatType: return "float";
-    case GlslScalar::intType: return "int32";
-    case GlslScalar::uintType: return "uint32";
-    case GlslScalar::boolType: return "bool";
-    case GlslScalar::doubleType: return "double";
-    case GlslScalar::other: break;
+    case GlslScalar::floatType:
+        return "float";
+    case GlslScalar::intType:
+        return "int32";
+    case GlslScalar::uintType:
+        return "uint32";
+    case GlslScalar::boolType:
+        return "bool";
+    case GlslScalar::doubleType:
+        return "double";
+    case GlslScalar::other:
+        break;
     }
     return "?";
 }
@@ -110,8 +116,8 @@ const BlockMember* BlockImage::locate(std::string_view name, std::size_t* offset
             const BlockMember* m = index ? block.member(c.substr(0, open) + "[0]") : nullptr;
             if (m != nullptr) {
                 if (m->arraySize > 0 && *index >= static_cast<std::size_t>(m->arraySize)) {
-                    refuse(quoted + ": index " + std::to_string(*index) + " is out of range: `" +
-                           m->baseName() + "` has " + std::to_string(m->arraySize) + " elements");
+                    refuse(quoted + ": index " + std::to_string(*index) + " is out of range: `" + m->baseName() +
+                           "` has " + std::to_string(m->arraySize) + " elements");
                     return nullptr;
                 }
                 found = m;
@@ -143,8 +149,8 @@ const BlockMember* BlockImage::locate(std::string_view name, std::size_t* offset
                 }
                 const std::size_t count = elementsOf(block, c.substr(0, open));
                 if (count > 0 && *index >= count) {
-                    refuse(quoted + ": index " + std::to_string(*index) + " is out of range: `" +
-                           c.substr(0, open) + "` has " + std::to_string(count) + " elements");
+                    refuse(quoted + ": index " + std::to_string(*index) + " is out of range: `" + c.substr(0, open) +
+                           "` has " + std::to_string(count) + " elements");
                     return nullptr;
                 }
             }
@@ -174,8 +180,8 @@ bool BlockImage::write(std::string_view name, GlslScalar scalar, int columns, in
         return false;
     const GlslTypeInfo t = m->info();
     // A count of components fits any shape of the scalar (given = null).
-    const bool shapeFits = given == nullptr ? t.components() == columns * rows
-                                            : t.columns == columns && t.rows == rows;
+    const bool shapeFits =
+        given == nullptr ? t.components() == columns * rows : t.columns == columns && t.rows == rows;
     if (t.scalar != scalar || !shapeFits) {
         const std::string value = given != nullptr
                                       ? std::string(given)

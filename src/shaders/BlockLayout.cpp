@@ -88,8 +88,7 @@ std::string resourceName(GLuint program, GLenum interface, GLuint index)
     glGetProgramResourceiv(program, interface, index, 1, &property, 1, nullptr, &length);
     std::string name(static_cast<std::size_t>(std::max(length, 1)), '\0');
     GLsizei written = 0;
-    glGetProgramResourceName(program, interface, index, static_cast<GLsizei>(name.size()), &written,
-                             name.data());
+    glGetProgramResourceName(program, interface, index, static_cast<GLsizei>(name.size()), &written, name.data());
     name.resize(static_cast<std::size_t>(std::max(written, 0)));
     return name;
 }
@@ -122,11 +121,10 @@ std::size_t outerArrayEnd(const std::string& name)
 // only; Mesa lists every element of a block without an instance name
 // itself, so an element the driver listed is kept as it is and not made
 // twice.
-void appendStorageMember(std::vector<BlockMember>& members, const BlockMember& member,
-                         const std::string& blockPrefix, const std::set<std::string>& listed)
+void appendStorageMember(std::vector<BlockMember>& members, const BlockMember& member, const std::string& blockPrefix,
+                         const std::set<std::string>& listed)
 {
-    const std::size_t skip =
-        member.name.compare(0, blockPrefix.size(), blockPrefix) == 0 ? blockPrefix.size() : 0;
+    const std::size_t skip = member.name.compare(0, blockPrefix.size(), blockPrefix) == 0 ? blockPrefix.size() : 0;
     std::size_t end = outerArrayEnd(member.name.substr(skip));
     const std::size_t open = member.name.find('[', skip);
     if (end == std::string::npos || member.topLevelArraySize <= 1 ||
@@ -234,8 +232,7 @@ std::vector<BlockLayout> getUniformBlockLayouts(GLuint program)
         glGetActiveUniformBlockiv(program, b, GL_UNIFORM_BLOCK_NAME_LENGTH, &length);
         block.name.assign(static_cast<std::size_t>(std::max(length, 1)), '\0');
         GLsizei written = 0;
-        glGetActiveUniformBlockName(program, b, static_cast<GLsizei>(block.name.size()), &written,
-                                    block.name.data());
+        glGetActiveUniformBlockName(program, b, static_cast<GLsizei>(block.name.size()), &written, block.name.data());
         block.name.resize(static_cast<std::size_t>(std::max(written, 0)));
         glGetActiveUniformBlockiv(program, b, GL_UNIFORM_BLOCK_BINDING, &block.binding);
         glGetActiveUniformBlockiv(program, b, GL_UNIFORM_BLOCK_DATA_SIZE, &block.dataSize);
@@ -289,8 +286,14 @@ std::vector<BlockLayout> getShaderStorageBlockLayouts(GLuint program)
         std::set<std::string> listed;
         for (GLint v : variables) {
             const GLuint index = static_cast<GLuint>(v);
-            const GLenum properties[] = {GL_TYPE, GL_ARRAY_SIZE, GL_OFFSET, GL_ARRAY_STRIDE, GL_MATRIX_STRIDE,
-                                         GL_IS_ROW_MAJOR, GL_TOP_LEVEL_ARRAY_SIZE, GL_TOP_LEVEL_ARRAY_STRIDE};
+            const GLenum properties[] = {GL_TYPE,
+                                         GL_ARRAY_SIZE,
+                                         GL_OFFSET,
+                                         GL_ARRAY_STRIDE,
+                                         GL_MATRIX_STRIDE,
+                                         GL_IS_ROW_MAJOR,
+                                         GL_TOP_LEVEL_ARRAY_SIZE,
+                                         GL_TOP_LEVEL_ARRAY_STRIDE};
             GLint p[8] = {};
             glGetProgramResourceiv(program, GL_BUFFER_VARIABLE, index, 8, properties, 8, nullptr, p);
             BlockMember m;
@@ -335,8 +338,8 @@ std::optional<BlockLayout> findBlockLayout(GLuint program, std::string_view name
 std::string formatBlockLayout(const BlockLayout& block)
 {
     std::string out = std::string(block.keyword()) + " block " + block.name + ": binding " +
-                      std::to_string(block.binding) + ", data size " + std::to_string(block.dataSize) +
-                      " bytes (" + block.layoutName() + ")\n";
+                      std::to_string(block.binding) + ", data size " + std::to_string(block.dataSize) + " bytes (" +
+                      block.layoutName() + ")\n";
     out += "    offset  type     array  stride  matrix stride  name\n";
     for (const BlockMember& m : block.members) {
         const GlslTypeInfo t = m.info();
@@ -350,8 +353,8 @@ std::string formatBlockLayout(const BlockLayout& block)
         if (t.isMatrix())
             matrix = std::to_string(m.matrixStride) + (m.rowMajor ? " rows" : " columns");
         out += "    " + rightAligned(std::to_string(m.offset), 6) + "  " + padded(t.name, 7) + "  " +
-               rightAligned(array, 5) + "  " + rightAligned(stride, 6) + "  " + padded(matrix, 13) + "  " +
-               m.name + "\n";
+               rightAligned(array, 5) + "  " + rightAligned(stride, 6) + "  " + padded(matrix, 13) + "  " + m.name +
+               "\n";
     }
     return out;
 }

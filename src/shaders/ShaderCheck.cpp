@@ -58,8 +58,8 @@ bool readFile(const std::string& path, std::string& text, std::string& why)
                                          : "a device, not a regular file";
         return false;
     }
-    const std::string tooLarge = "larger than " + std::to_string(maxShaderFileSize >> 20) +
-                                 " MiB, the most a shader file may hold";
+    const std::string tooLarge =
+        "larger than " + std::to_string(maxShaderFileSize >> 20) + " MiB, the most a shader file may hold";
     if (status.st_size > maxShaderFileSize) {
         why = tooLarge;
         return false;
@@ -161,8 +161,8 @@ void prepareFile(const ShaderCheckInput& input, const std::string& text, const S
     for (std::size_t i = 0; i < compositeStageCount; ++i) {
         if (!sources.present[i])
             continue;
-        prepared.stages.push_back({toShaderStage(static_cast<CompositeStage>(i)), std::string(sources.stages[i].text()),
-                                   sources.stages[i].source});
+        prepared.stages.push_back({toShaderStage(static_cast<CompositeStage>(i)),
+                                   std::string(sources.stages[i].text()), sources.stages[i].source});
     }
 }
 
@@ -301,7 +301,7 @@ ShaderCheckResult checkShaders(const std::vector<ShaderCheckInput>& inputs, cons
     const PreparedShaders prepared = prepareShaders(inputs, options);
     const ShaderBuildLogs logs = prepared.readable && !prepared.stages.empty()
                                      ? buildShaders(prepared, options.blockLayouts)
-                                                                                : ShaderBuildLogs{};
+                                     : ShaderBuildLogs{};
     return reportShaders(prepared, logs, options);
 }
 

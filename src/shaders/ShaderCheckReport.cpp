@@ -135,7 +135,8 @@ std::vector<std::string> argumentTypes(std::string_view text, std::size_t open)
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = list.find(',', start);
-        const std::string type = trim(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        const std::string type =
+            trim(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (!type.empty())
             types.push_back(type);
         if (comma == std::string::npos)
@@ -257,9 +258,15 @@ void appendEscaped(std::string& out, std::string_view text)
             continue;
         }
         switch (c) {
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             out += "\\x";
             out += hex[c >> 4];
@@ -310,8 +317,10 @@ std::vector<Diagnostic> lintSections(const std::string& fileName, std::string_vi
         CompositeStage meant;
         if (firstWord != s.name && compositeStageForName(firstWord, meant)) {
             findings.push_back(warningAt(fileName, s.headerLine,
-                                         "section '--" + s.name + "' is not a stage and is never compiled: a "
-                                         "header holds the stage's name alone ('--" + firstWord + "')"));
+                                         "section '--" + s.name +
+                                             "' is not a stage and is never compiled: a "
+                                             "header holds the stage's name alone ('--" +
+                                             firstWord + "')"));
             continue;
         }
         if (s.name == "compute") {

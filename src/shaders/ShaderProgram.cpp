@@ -8,11 +8,11 @@
 
 #include <verglas/composite/CompositeParser.h>
 #include <verglas/composite/CompositeSources.h>
-#include <verglas/util/DataBuffer.h>
 #include <verglas/debug/DebugGroup.h>
 #include <verglas/debug/DebugMessageRewrite.h>
 #include <verglas/gl/GlErrors.h>
 #include <verglas/gl/GlQueries.h>
+#include <verglas/util/DataBuffer.h>
 
 #include <sys/stat.h>
 
@@ -78,7 +78,8 @@ std::string_view compiledText(const DataBuffer& buffer)
 {
     if (buffer.getLength() < 1)
         return {};
-    return std::string_view(reinterpret_cast<const char*>(buffer.getPtr(0)), static_cast<std::size_t>(buffer.getLength()));
+    return std::string_view(reinterpret_cast<const char*>(buffer.getPtr(0)),
+                            static_cast<std::size_t>(buffer.getLength()));
 }
 
 // A buffer compiled whole: its driver lines are the lines of its file.
@@ -121,16 +122,16 @@ void labelWithFile(GLuint program, const std::string& fileName)
 ScopedDebugMessageRewrite::Rewrite placeCompilerMessages(const StageSource& where, std::string_view text,
                                                          std::optional<CompositeStage> stage)
 {
-    return [&where, text, stage](GLenum source, GLenum, GLuint, GLenum, std::string_view message,
-                                 std::string& placed) {
-        if (source != GL_DEBUG_SOURCE_SHADER_COMPILER)
-            return false;
-        std::vector<Diagnostic> found;
-        appendCompileDiagnostics(message, where, text, stage, found);
-        for (const Diagnostic& d : found)
-            placed += (placed.empty() ? "" : "\n") + formatDiagnostic(d);
-        return !found.empty();
-    };
+    return
+        [&where, text, stage](GLenum source, GLenum, GLuint, GLenum, std::string_view message, std::string& placed) {
+            if (source != GL_DEBUG_SOURCE_SHADER_COMPILER)
+                return false;
+            std::vector<Diagnostic> found;
+            appendCompileDiagnostics(message, where, text, stage, found);
+            for (const Diagnostic& d : found)
+                placed += (placed.empty() ? "" : "\n") + formatDiagnostic(d);
+            return !found.empty();
+        };
 }
 
 } // namespace
@@ -146,7 +147,7 @@ std::optional<CompositeStage> stageOfType(GLenum type)
 } // namespace
 
 GLuint ShaderProgram::* const ShaderProgram::stageFields[compositeStageCount] = {
-    &ShaderProgram::vertexShader, &ShaderProgram::fragmentShader, &ShaderProgram::geometryShader,
+    &ShaderProgram::vertexShader,      &ShaderProgram::fragmentShader, &ShaderProgram::geometryShader,
     &ShaderProgram::tessControlShader, &ShaderProgram::tessEvalShader,
 };
 
@@ -412,8 +413,8 @@ bool ShaderProgram::compileStage(GLuint shader, DataBuffer* source, std::optiona
     }
     glShaderSource(shader, 1, &text, &length);
     {
-        const ScopedDebugMessageRewrite placed(placeCompilerMessages(
-            where, source != nullptr ? compiledText(*source) : std::string_view(), stage));
+        const ScopedDebugMessageRewrite placed(
+            placeCompilerMessages(where, source != nullptr ? compiledText(*source) : std::string_view(), stage));
         glCompileShader(shader);
     }
     if (!checkGlError())
@@ -421,8 +422,8 @@ bool ShaderProgram::compileStage(GLuint shader, DataBuffer* source, std::optiona
 
     GLint status = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    appendCompileDiagnostics(readShaderLog(shader), where, source != nullptr ? compiledText(*source) : std::string_view(),
-                             stage, diagnostics);
+    appendCompileDiagnostics(readShaderLog(shader), where,
+                             source != nullptr ? compiledText(*source) : std::string_view(), stage, diagnostics);
     return status != 0;
 }
 
@@ -556,8 +557,7 @@ void ShaderProgram::clear()
 
 bool ShaderProgram::isSupported()
 {
-    if (GLEW_ARB_shading_language_100 && GLEW_ARB_shader_objects && GLEW_ARB_vertex_shader &&
-        GLEW_ARB_fragment_shader)
+    if (GLEW_ARB_shading_language_100 && GLEW_ARB_shader_objects && GLEW_ARB_vertex_shader && GLEW_ARB_fragment_shader)
         return true;
     // GLSL is core since 2.0; a core-profile context lists none of the four
     // extensions above.

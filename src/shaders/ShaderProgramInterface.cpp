@@ -5,9 +5,9 @@
 // context writes to the log ("No GL context", from contextAvailable).
 #include <verglas/shaders/ShaderProgram.h>
 
-#include <verglas/gl/VertexAttrib.h>
 #include <verglas/composite/NameList.h>
 #include <verglas/gl/GlQueries.h>
+#include <verglas/gl/VertexAttrib.h>
 
 namespace verglas {
 

@@ -74,10 +74,9 @@ bool ShaderReloader::holdsWhatWasRead(const IncludedFile& watchedFile, Stamp& st
     const DataBuffer now(watchedFile.path);
     if (!now.isOk())
         return false;
-    const std::string_view bytes = now.getLength() > 0
-                                       ? std::string_view(reinterpret_cast<const char*>(now.getPtr(0)),
-                                                          static_cast<std::size_t>(now.getLength()))
-                                       : std::string_view();
+    const std::string_view bytes = now.getLength() > 0 ? std::string_view(reinterpret_cast<const char*>(now.getPtr(0)),
+                                                                          static_cast<std::size_t>(now.getLength()))
+                                                       : std::string_view();
     return static_cast<int64_t>(bytes.size()) == watchedFile.size && contentHash(bytes) == watchedFile.contentHash;
 }
 

@@ -131,7 +131,8 @@ bool appendInfoLog(GLuint object, bool ofProgram, GLint length, std::string& out
         glGetShaderInfoLog(object, length, &written, buffer);
     // What the driver says it wrote, and never past a zero byte within it nor
     // past the buffer, should a driver ever leave it unterminated.
-    const std::size_t bound = written > 0 && written < length ? static_cast<std::size_t>(written) : static_cast<std::size_t>(length);
+    const std::size_t bound =
+        written > 0 && written < length ? static_cast<std::size_t>(written) : static_cast<std::size_t>(length);
     out.append(buffer, strnlen(buffer, bound));
     return true;
 }

@@ -56,13 +56,18 @@ std::vector<Dimension> withoutSingles(const std::vector<Dimension>& dimensions)
 bool scalarsMatch(FieldShape::Scalar cpp, GlslScalar glsl)
 {
     switch (glsl) {
-    case GlslScalar::floatType: return cpp == FieldShape::Scalar::floatType;
-    case GlslScalar::intType: return cpp == FieldShape::Scalar::int32Type;
-    case GlslScalar::uintType: return cpp == FieldShape::Scalar::uint32Type;
+    case GlslScalar::floatType:
+        return cpp == FieldShape::Scalar::floatType;
+    case GlslScalar::intType:
+        return cpp == FieldShape::Scalar::int32Type;
+    case GlslScalar::uintType:
+        return cpp == FieldShape::Scalar::uint32Type;
     case GlslScalar::boolType:
         return cpp == FieldShape::Scalar::int32Type || cpp == FieldShape::Scalar::uint32Type;
-    case GlslScalar::doubleType: return cpp == FieldShape::Scalar::doubleType;
-    case GlslScalar::other: break;
+    case GlslScalar::doubleType:
+        return cpp == FieldShape::Scalar::doubleType;
+    case GlslScalar::other:
+        break;
     }
     return false;
 }
@@ -167,8 +172,8 @@ struct Checker {
         if (!dims.empty() && second && startOf(path + "[0]")) {
             const std::size_t stride = *second - *startOf(path + "[0]");
             if (dims.front().stride != stride)
-                messages.push_back(quoted(field.name) + ": C++ array stride " +
-                                   std::to_string(dims.front().stride) + ", GLSL " + std::to_string(stride));
+                messages.push_back(quoted(field.name) + ": C++ array stride " + std::to_string(dims.front().stride) +
+                                   ", GLSL " + std::to_string(stride));
         }
     }
 
@@ -179,8 +184,8 @@ struct Checker {
         const std::string name = quoted(field.name);
         const std::size_t glslOffset = static_cast<std::size_t>(m.offset) - base;
         if (field.offset != glslOffset) {
-            std::string text = name + ": C++ offset " + std::to_string(field.offset) + ", GLSL " +
-                               std::to_string(glslOffset);
+            std::string text =
+                name + ": C++ offset " + std::to_string(field.offset) + ", GLSL " + std::to_string(glslOffset);
             const std::size_t align = baseAlignment(m, std140());
             if (field.offset % align != 0)
                 text += std::string(" (a ") + t.name + (m.isArray() ? " array" : "") + " is aligned to " +
@@ -200,11 +205,10 @@ struct Checker {
             // A matrix's columns padded up to its stride: a float[3][4] for
             // a mat3 whose columns lie 16 bytes apart. (A vec3 array is not
             // a vec4 array, whatever its stride.)
-            const bool padded = glsl.kinds[i] == DimensionKind::component && i > 0 &&
-                                glsl.kinds[i - 1] == DimensionKind::matrix &&
-                                cpp[i].count > glsl.dimensions[i].count &&
-                                cpp[i - 1].stride == glsl.dimensions[i - 1].stride &&
-                                cpp[i].count * cpp[i].stride <= cpp[i - 1].stride;
+            const bool padded =
+                glsl.kinds[i] == DimensionKind::component && i > 0 && glsl.kinds[i - 1] == DimensionKind::matrix &&
+                cpp[i].count > glsl.dimensions[i].count && cpp[i - 1].stride == glsl.dimensions[i - 1].stride &&
+                cpp[i].count * cpp[i].stride <= cpp[i - 1].stride;
             countsMatch = runtime || padded || cpp[i].count == glsl.dimensions[i].count;
         }
         if (!scalarsMatch(field.shape.scalar, t.scalar) || !countsMatch) {
@@ -212,8 +216,8 @@ struct Checker {
             return;
         }
         if (t.isMatrix() && field.shape.rowMajorMatrix && !m.rowMajor)
-            messages.push_back(name + ": a C++ " + field.shape.typeName + " is stored row by row, the GLSL " +
-                               t.name + " column by column (declare it layout(row_major), or store the transpose)");
+            messages.push_back(name + ": a C++ " + field.shape.typeName + " is stored row by row, the GLSL " + t.name +
+                               " column by column (declare it layout(row_major), or store the transpose)");
         for (std::size_t i = 0; i < cpp.size(); ++i) {
             if (cpp[i].stride == glsl.dimensions[i].stride)
                 continue;

@@ -93,7 +93,8 @@ std::string wholeFileGuard(std::string_view text)
                     guard = std::string(macro);
                 } else if (name == "if" && w.text.compare(w.pos, 2, " !") == 0) {
                     w.pos += 2;
-                    const bool paren = w.word("defined") && (w.blanks(), w.pos < w.text.size() && w.text[w.pos] == '(');
+                    const bool paren =
+                        w.word("defined") && (w.blanks(), w.pos < w.text.size() && w.text[w.pos] == '(');
                     if (paren)
                         ++w.pos;
                     if (w.name(macro) && (!paren || (w.blanks(), w.pos < w.text.size() && w.text[w.pos++] == ')')) &&
@@ -234,9 +235,8 @@ private:
     bool peekOp(Op& op)
     {
         static constexpr Op ops[] = {
-            {"||", 1}, {"&&", 2}, {"|", 3},  {"^", 4},  {"&", 5},  {"==", 6}, {"!=", 6}, {"<=", 7},
-            {">=", 7}, {"<<", 8}, {">>", 8}, {"<", 7},  {">", 7},  {"+", 9},  {"-", 9},  {"*", 10},
-            {"/", 10}, {"%", 10},
+            {"||", 1}, {"&&", 2}, {"|", 3}, {"^", 4}, {"&", 5}, {"==", 6}, {"!=", 6}, {"<=", 7}, {">=", 7},
+            {"<<", 8}, {">>", 8}, {"<", 7}, {">", 7}, {"+", 9}, {"-", 9},  {"*", 10}, {"/", 10}, {"%", 10},
         };
         skip();
         for (const Op& o : ops) {

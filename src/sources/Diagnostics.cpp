@@ -94,7 +94,8 @@ SourceLines::SourceLines(std::string_view source, std::vector<SourceOrigin> orig
 }
 
 std::optional<SourceLines> detail::SourceLinesParts::make(std::string_view source, std::vector<SourceOrigin>& origins,
-                                                          std::vector<SourceLines::Piece>& pieces, SourceLinesParts& parts)
+                                                          std::vector<SourceLines::Piece>& pieces,
+                                                          SourceLinesParts& parts)
 {
     // Without carriage returns every physical line ends with a line feed:
     // the line starts are found by memchr, far faster than a reading.
@@ -142,7 +143,8 @@ bool detail::SourceLinesParts::same(const SourceLines& a, const SourceLines& b)
     };
     return a.glslVersion == b.glslVersion && a.preprocessorShift == b.preprocessorShift &&
            a.physicalLines == b.physicalLines && a.files.size() == b.files.size() &&
-           std::equal(a.pieceTable.begin(), a.pieceTable.end(), b.pieceTable.begin(), b.pieceTable.end(), samePieces) &&
+           std::equal(a.pieceTable.begin(), a.pieceTable.end(), b.pieceTable.begin(), b.pieceTable.end(),
+                      samePieces) &&
            std::equal(a.stretches.begin(), a.stretches.end(), b.stretches.begin(), b.stretches.end(), sameStretches) &&
            a.loneCarriageReturns == b.loneCarriageReturns && a.afterNullDirective == b.afterNullDirective &&
            a.checkpoints == b.checkpoints;
@@ -182,7 +184,8 @@ void SourceLines::scan(std::string_view source)
             uint32_t number = 0;
             if (!sawVersion && detail::readVersion(text, version)) {
                 sawVersion = true;
-                glslVersion = static_cast<int32_t>(std::min<uint32_t>(version.number, std::numeric_limits<int32_t>::max()));
+                glslVersion =
+                    static_cast<int32_t>(std::min<uint32_t>(version.number, std::numeric_limits<int32_t>::max()));
                 preprocessorShift = version.nextLineIsN() ? 0 : 1;
             } else if (detail::readLineDirective(text, number)) {
                 // The next physical line after the directive's first one,
@@ -269,7 +272,8 @@ SourceLines::FilePlace SourceLines::place(std::string_view source, int64_t drive
     return places(source, {DriverPlace{driverLine, driverColumn, count}}).front();
 }
 
-std::vector<SourceLines::FilePlace> SourceLines::places(std::string_view source, const std::vector<DriverPlace>& at) const
+std::vector<SourceLines::FilePlace> SourceLines::places(std::string_view source,
+                                                        const std::vector<DriverPlace>& at) const
 {
     std::vector<FilePlace> result(at.size());
     // The physical line of each place; those with a column to walk, in

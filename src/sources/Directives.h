@@ -170,8 +170,8 @@ void readLines(std::string_view s, OnPhysical&& onPhysical, OnLogical&& onLogica
                 significant(c);
                 ++pos;
             }
-            const bool joined = pos > lineStart && pos <= n && pos > 0 && s[pos - 1] == '\\' && pos < n &&
-                                isLineEnd(s[pos]);
+            const bool joined =
+                pos > lineStart && pos <= n && pos > 0 && s[pos - 1] == '\\' && pos < n && isLineEnd(s[pos]);
             const std::size_t endOfPhysical = joined ? pos - 1 : pos;
             LineEnd kind = LineEnd::none;
             std::size_t after = pos;

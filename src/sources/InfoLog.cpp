@@ -146,8 +146,8 @@ struct Parsed {
 bool mesaForm(std::string_view line, Parsed& out)
 {
     Cursor c(line);
-    if (!(c.number(out.source) && c.literal(':') && c.number(out.line) && c.literal('(') &&
-          c.number(out.column) && c.literal(')') && c.literal(':')))
+    if (!(c.number(out.source) && c.literal(':') && c.number(out.line) && c.literal('(') && c.number(out.column) &&
+          c.literal(')') && c.literal(':')))
         return false;
     c.blanks();
     if (!severityWord(c, out.severity, &out.preprocessor) || !c.literal(':'))

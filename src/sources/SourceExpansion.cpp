@@ -588,7 +588,10 @@ const KnownFile* Expander::load(const std::string& path, const std::string& key,
         replaced = o != overrideByKey.end() ? &o->second : nullptr;
     }
     // The canonical path once for each file, for the caller's list.
-    k.file = IncludedFile{path, inMemory ? key : replaced != nullptr ? replaced->identity : canonicalPath(path),
+    k.file = IncludedFile{path,
+                          inMemory              ? key
+                          : replaced != nullptr ? replaced->identity
+                                                : canonicalPath(path),
                           inMemory, 0, 0};
     k.file.overridden = replaced != nullptr;
     k.key = key;
@@ -641,7 +644,8 @@ const KnownFile* Expander::find(const OpenFile& self, const std::string& name, b
         const std::string candidate = joined(absolute ? std::string() : folderOf(self.path), name);
         if (selfInMemory && !absolute) {
             if (const NamedSource* s = memory(candidate))
-                return load(withoutDotSteps(s->name), memoryPrefix + withoutDotSteps(s->name), true, &s->text, nullptr, why);
+                return load(withoutDotSteps(s->name), memoryPrefix + withoutDotSteps(s->name), true, &s->text, nullptr,
+                            why);
         } else {
             searched.push_back(candidate);
             if (const KnownFile* k = onDisk(candidate, why))
@@ -660,7 +664,8 @@ const KnownFile* Expander::find(const OpenFile& self, const std::string& name, b
                 return nullptr;
         }
         if (const NamedSource* s = memory(name))
-            return load(withoutDotSteps(s->name), memoryPrefix + withoutDotSteps(s->name), true, &s->text, nullptr, why);
+            return load(withoutDotSteps(s->name), memoryPrefix + withoutDotSteps(s->name), true, &s->text, nullptr,
+                        why);
     }
     why = "cannot find \"" + name + "\" (searched: ";
     for (const std::string& s : searched) {
@@ -692,8 +697,7 @@ bool Expander::handleInclude(OpenFile& self, std::string_view directive)
     std::string why;
     const KnownFile* k = find(self, name, close == '>', why);
     if (k == nullptr) {
-        error(self, self.fileLine,
-              why.rfind("cannot find", 0) == 0 ? why : "cannot read \"" + name + "\": " + why);
+        error(self, self.fileLine, why.rfind("cannot find", 0) == 0 ? why : "cannot read \"" + name + "\": " + why);
         return false;
     }
     bool listed = false;
@@ -724,8 +728,7 @@ bool Expander::handleInclude(OpenFile& self, std::string_view directive)
         }
     }
     if (static_cast<int>(open.size()) >= maxIncludeDepth) {
-        error(self, self.fileLine,
-              "#include nested more than " + std::to_string(maxIncludeDepth) + " files deep");
+        error(self, self.fileLine, "#include nested more than " + std::to_string(maxIncludeDepth) + " files deep");
         return false;
     }
 
@@ -1068,7 +1071,8 @@ ExpandedSource Expander::run(std::string_view text)
             // Numbers the line after it; in the compiler's count the
             // directive itself is N under the old versions.
             const int64_t compilerNumber =
-                s.absolute ? s.number + shift : occurrences[static_cast<std::size_t>(s.occurrence)].base + s.physicalIndex;
+                s.absolute ? s.number + shift
+                           : occurrences[static_cast<std::size_t>(s.occurrence)].base + s.physicalIndex;
             const int64_t n = std::max<int64_t>(0, compilerNumber - shift) % (int64_t{1} << 32);
             piece(s.fileLine);
             out += "#line ";

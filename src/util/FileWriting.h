@@ -52,9 +52,9 @@ public:
 private:
     void discard();
 
-    int fd = -1;           // -1 when it could not be opened or a write failed
-    std::string target;    // the file replaced at commit (links resolved)
-    std::string temporary; // empty when writing in place
+    int fd = -1;             // -1 when it could not be opened or a write failed
+    std::string target;      // the file replaced at commit (links resolved)
+    std::string temporary;   // empty when writing in place
     bool hardLinked = false; // the target has other names: copied over at commit
 };
 

@@ -113,7 +113,7 @@ protected:
     struct Run {
         int status = -1;
         std::string out, err;
-        Picture picture; // empty unless the run saved one
+        Picture picture;    // empty unless the run saved one
         std::string folder; // the run's working folder
     };
 
@@ -262,7 +262,10 @@ const Refusal refusals[] = {
     {"AngleNotANumber", {"--angle", "right"}, 1, "--angle takes degrees from -3600 to 3600, not 'right'"},
     {"SaveWithoutFrames", {"--save", "a.tga"}, 1, "cube: error: --save needs --frames"},
     {"SaveAsJpeg", {"--frames", "1", "--save", "a.jpg"}, 1, "give a file name ending in .png or .tga, not 'a.jpg'"},
-    {"SaveIntoAMissingFolder", {"--frames", "1", "--save", "missing/a.tga"}, 3, "cube: error: cannot write missing/a.tga"},
+    {"SaveIntoAMissingFolder",
+     {"--frames", "1", "--save", "missing/a.tga"},
+     3,
+     "cube: error: cannot write missing/a.tga"},
 };
 
 class CubeExampleRefusal : public CubeExample, public ::testing::WithParamInterface<Refusal> {};
@@ -277,8 +280,7 @@ TEST_P(CubeExampleRefusal, EndsWithItsStatusAndSaysWhy)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLines, CubeExampleRefusal, ::testing::ValuesIn(refusals),
-                         caseName<Refusal>);
+INSTANTIATE_TEST_SUITE_P(CommandLines, CubeExampleRefusal, ::testing::ValuesIn(refusals), caseName<Refusal>);
 
 // The shader is looked for beside the executable; without it, or with a
 // broken one, the program refuses to start.
@@ -313,8 +315,7 @@ TEST_P(CubeExampleShader, MissingOrBrokenBesideTheExecutableEndsWithStatusTwo)
     EXPECT_NE(result.err.find((binDir / "cube.glsl").string()), std::string::npos) << result.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CubeExampleShader, ::testing::ValuesIn(shaderCases),
-                         caseName<ShaderCase>);
+INSTANTIATE_TEST_SUITE_P(Files, CubeExampleShader, ::testing::ValuesIn(shaderCases), caseName<ShaderCase>);
 
 // The program as a user runs it: a window that animates until it is told to
 // quit.
@@ -406,8 +407,7 @@ TEST_P(CubeWindowEnding, EndsWithStatusZero)
     EXPECT_EQ(readFile(errPath), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, CubeWindowEnding, ::testing::ValuesIn(endings),
-                         caseName<Ending>);
+INSTANTIATE_TEST_SUITE_P(Ways, CubeWindowEnding, ::testing::ValuesIn(endings), caseName<Ending>);
 
 // The projection follows the window: with a vertical field of view the cube's
 // height follows the window's height, and it stays in the middle.
@@ -420,7 +420,8 @@ TEST_F(CubeWindow, AResizedWindowKeepsTheCubeInTheMiddleAtASizeSetByTheHeight)
     const Picture wide = window.captureWhen(
         dir.file("capture.ppm"),
         [](const Picture& p) {
-            return p.width == 800 && p.height == 400 && drawnCorners(p) && std::abs(cubeBox(p).centreX() - 400.0) <= 1.0;
+            return p.width == 800 && p.height == 400 && drawnCorners(p) &&
+                   std::abs(cubeBox(p).centreX() - 400.0) <= 1.0;
         },
         runSeconds);
     ASSERT_EQ(wide.width, 800);
@@ -575,5 +576,7 @@ TEST_F(CubeExample, TheWindowsPictureIsTheHeadlessOne)
     verglas::ImageTolerance tolerance;
     tolerance.maxDifferentPixels = width * height / 1000;
     const verglas::ImageComparison comparison = verglas::compareImages(headless, fromWindow, tolerance);
-    EXPECT_TRUE(comparison.passed) << "largest difference " << comparison.maxDelta << " at " << comparison.worstX << ", " << comparison.worstY << ", " << comparison.differentPixels << " pixels; mean " << comparison.meanDelta;
+    EXPECT_TRUE(comparison.passed) << "largest difference " << comparison.maxDelta << " at " << comparison.worstX
+                                   << ", " << comparison.worstY << ", " << comparison.differentPixels
+                                   << " pixels; mean " << comparison.meanDelta;
 }

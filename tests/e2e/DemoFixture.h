@@ -18,8 +18,9 @@ protected:
     void launch(const DemoProcess::Options& options = {})
     {
         ASSERT_EQ(demo.start(options), "");
-        ASSERT_NE(demo.waitForWindow(startSeconds), 0u)
-            << "no window; stdout:\n" << demo.standardOutput() << "\nstderr:\n" << demo.standardError();
+        ASSERT_NE(demo.waitForWindow(startSeconds), 0u) << "no window; stdout:\n"
+                                                        << demo.standardOutput() << "\nstderr:\n"
+                                                        << demo.standardError();
     }
 
     // Runs the demo to its own end (a refusal) and returns the status.

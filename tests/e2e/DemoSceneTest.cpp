@@ -53,11 +53,16 @@ Colour classify(const unsigned char* rgb)
 const char* name(Colour c)
 {
     switch (c) {
-    case Colour::Black: return "black";
-    case Colour::Red: return "red";
-    case Colour::Green: return "green";
-    case Colour::Blue: return "blue";
-    default: return "a mixed colour";
+    case Colour::Black:
+        return "black";
+    case Colour::Red:
+        return "red";
+    case Colour::Green:
+        return "green";
+    case Colour::Blue:
+        return "blue";
+    default:
+        return "a mixed colour";
     }
 }
 
@@ -69,7 +74,8 @@ void expectTriangle(const Picture& picture)
     const int w = picture.width, h = picture.height;
     const Pixel corners[] = {project(-1, -1, -2, w, h), project(0, 1, -2, w, h), project(1, -1, -2, w, h)};
     const Colour colours[] = {Colour::Red, Colour::Green, Colour::Blue};
-    const Pixel centre{(corners[0].x + corners[1].x + corners[2].x) / 3, (corners[0].y + corners[1].y + corners[2].y) / 3};
+    const Pixel centre{(corners[0].x + corners[1].x + corners[2].x) / 3,
+                       (corners[0].y + corners[1].y + corners[2].y) / 3};
     for (int i = 0; i < 3; ++i) {
         const int x = static_cast<int>(corners[i].x + (centre.x - corners[i].x) * 0.08);
         const int y = static_cast<int>(corners[i].y + (centre.y - corners[i].y) * 0.08);

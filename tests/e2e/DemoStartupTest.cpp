@@ -55,8 +55,7 @@ TEST_P(DemoQuitKey, EndsTheProcessWithStatusZero)
     EXPECT_EQ(demo.waitForExit(exitSeconds), 0) << demo.standardError();
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, DemoQuitKey, ::testing::ValuesIn(quitKeys),
-                         caseName<QuitKey>);
+INSTANTIATE_TEST_SUITE_P(Keys, DemoQuitKey, ::testing::ValuesIn(quitKeys), caseName<QuitKey>);
 
 TEST_F(Demo, OtherKeysDoNothing)
 {
@@ -153,8 +152,7 @@ TEST_P(DemoRefusal, PrintsOnlyTheReasonAndEndsWithItsStatus)
     EXPECT_EQ(demo.standardOutput(), GetParam().expectedOutput);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, DemoRefusal, ::testing::ValuesIn(refusals),
-                         caseName<Refusal>);
+INSTANTIATE_TEST_SUITE_P(Drivers, DemoRefusal, ::testing::ValuesIn(refusals), caseName<Refusal>);
 
 TEST_F(Demo, WithoutVertexArrayObjectsSaysSoAndGoesOn)
 {

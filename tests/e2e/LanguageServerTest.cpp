@@ -38,9 +38,9 @@ protected:
 
     void open(const std::string& uri, const std::string& text, int version = 1)
     {
-        client.send(notification("textDocument/didOpen",
-                                 {{"textDocument", {{"uri", uri}, {"languageId", "glsl"}, {"version", version},
-                                                    {"text", text}}}}));
+        client.send(notification(
+            "textDocument/didOpen",
+            {{"textDocument", {{"uri", uri}, {"languageId", "glsl"}, {"version", version}, {"text", text}}}}));
     }
 
     void change(const std::string& uri, const std::string& text, int version)
@@ -104,7 +104,8 @@ const EdgeCase kEdgeCases[] = {
     {"unknown_method", LspClient::frame("{\"jsonrpc\":\"2.0\",\"id\":5,\"method\":\"textDocument/hover\"}"), -32601},
     {"second_initialize", LspClient::frame("{\"jsonrpc\":\"2.0\",\"id\":5,\"method\":\"initialize\",\"params\":{}}"),
      -32600},
-    {"unknown_notification", LspClient::frame("{\"jsonrpc\":\"2.0\",\"method\":\"$/cancelRequest\",\"params\":{}}"), 0},
+    {"unknown_notification", LspClient::frame("{\"jsonrpc\":\"2.0\",\"method\":\"$/cancelRequest\",\"params\":{}}"),
+     0},
     {"notification_with_bad_params",
      LspClient::frame("{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/didOpen\",\"params\":{\"textDocument\":7}}"), 0},
 };
@@ -222,7 +223,8 @@ TEST_F(LanguageServer, RangesCountUtf16Units)
 {
     ASSERT_TRUE(client.initialize());
     const std::string uri = fileUri(dir.file("u.frag"));
-    open(uri, "#version 330 core\nout vec4 colour;\nvoid main() { /* \xC3\xA9\xF0\x9F\x98\x80 */ colour = vec4(hh); }\n");
+    open(uri,
+         "#version 330 core\nout vec4 colour;\nvoid main() { /* \xC3\xA9\xF0\x9F\x98\x80 */ colour = vec4(hh); }\n");
     const std::optional<json> published = client.diagnostics(uri);
     ASSERT_TRUE(published);
     const json& list = (*published)["params"]["diagnostics"];
@@ -253,7 +255,8 @@ TEST_F(LanguageServer, CandidateNotesAreRelatedInformation)
 {
     ASSERT_TRUE(client.initialize());
     const std::string uri = fileUri(dir.file("c.frag"));
-    open(uri, "#version 330 core\nuniform sampler2D map;\nout vec4 colour;\nvoid main() { colour = texture(map, 1); }\n");
+    open(uri,
+         "#version 330 core\nuniform sampler2D map;\nout vec4 colour;\nvoid main() { colour = texture(map, 1); }\n");
     const std::optional<json> published = client.diagnostics(uri);
     ASSERT_TRUE(published);
     const json& list = (*published)["params"]["diagnostics"];
@@ -269,8 +272,8 @@ TEST_F(LanguageServer, CandidateNotesAreRelatedInformation)
 TEST_F(LanguageServer, SettingsGiveAStageForAnExtension)
 {
     std::ofstream(dir.file(".shadercheck.json")) << R"({"stages": {".fx": "fragment"}})";
-    ASSERT_TRUE(client.initialize({{"rootUri", fileUri(dir.path().string())},
-                                   {"initializationOptions", {{"stages", {{".px", "vertex"}}}}}}));
+    ASSERT_TRUE(client.initialize(
+        {{"rootUri", fileUri(dir.path().string())}, {"initializationOptions", {{"stages", {{".px", "vertex"}}}}}}));
     const std::string fx = fileUri(dir.file("tint.fx"));
     open(fx, "#version 330 core\nout vec4 colour;\nvoid main() { colour = tint; }\n");
     std::optional<json> published = client.diagnostics(fx);
@@ -293,8 +296,9 @@ TEST_F(LanguageServer, AnErrorInAnIncludedFileIsAtItsInclude)
 {
     std::filesystem::create_directories(dir.path() / "lib");
     std::ofstream(dir.file("lib/shade.glsl")) << "#pragma once\nvec3 shade(vec3 c)\n{\n    return c * gama;\n}\n";
-    ASSERT_TRUE(client.initialize({{"rootUri", fileUri(dir.path().string())},
-                                   {"initializationOptions", {{"includePaths", {"lib"}}, {"defines", {"GAIN=2.0"}}}}}));
+    ASSERT_TRUE(
+        client.initialize({{"rootUri", fileUri(dir.path().string())},
+                           {"initializationOptions", {{"includePaths", {"lib"}}, {"defines", {"GAIN=2.0"}}}}}));
     const std::string uri = fileUri(dir.file("lit.glsl"));
     open(uri, "--vertex\n#version 330 core\nvoid main() { gl_Position = vec4(GAIN); }\n"
               "--fragment\n#version 330 core\n#include \"shade.glsl\"\nout vec4 colour;\n"
@@ -357,8 +361,10 @@ TEST_F(LanguageServer, IncludedFilesComeFromTheOpenBuffersFirst)
     EXPECT_EQ(readFile(dir.file("lib/shade.glsl")), onDisk);
 
     // An include of a file that exists only as a buffer.
-    change(top, "#version 330 core\n#include \"lib/shade.glsl\"\n#include \"lib/fresh.glsl\"\nout vec4 colour;\n"
-                "void main() { colour = vec4(shade(vec3(fresh)), 1.0); }\n", 2);
+    change(top,
+           "#version 330 core\n#include \"lib/shade.glsl\"\n#include \"lib/fresh.glsl\"\nout vec4 colour;\n"
+           "void main() { colour = vec4(shade(vec3(fresh)), 1.0); }\n",
+           2);
     const std::string missing = first(top);
     EXPECT_EQ(missing.rfind("cannot find \"lib/fresh.glsl\"", 0), 0u) << missing;
     const std::string fresh = fileUri(dir.file("lib/fresh.glsl"));
@@ -457,8 +463,8 @@ TEST_F(LanguageServer, AnErrorTwoIncludesDeepShowsInItsOwnBufferWithTheChain)
               "void main() { colour = vec4(shade(vec3(1.0)), 1.0); }\n");
     // The last publication of each, once the includer's check is in.
     std::map<std::string, json> last;
-    while (last.count(top) == 0 || last.count(deep) == 0 || last.count(middle) == 0 ||
-           last[deep].empty() || !last[middle].empty()) {
+    while (last.count(top) == 0 || last.count(deep) == 0 || last.count(middle) == 0 || last[deep].empty() ||
+           !last[middle].empty()) {
         const std::optional<json> m = client.receiveUntil(
             [](const json& j) { return j.value("method", "") == "textDocument/publishDiagnostics"; });
         ASSERT_TRUE(m) << json(last).dump();

@@ -92,9 +92,7 @@ bool LspClient::fill(double seconds)
 std::optional<nlohmann::json> LspClient::receive(double seconds)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    auto left = [&] {
-        return std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
-    };
+    auto left = [&] { return std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count(); };
     for (;;) {
         const std::size_t end = buffer.find("\r\n\r\n");
         if (end != std::string::npos) {

@@ -29,7 +29,8 @@ public:
     std::optional<nlohmann::json> receive(double seconds = 30);
     // Messages up to and including the first for which `match` holds (the
     // others are dropped); none on a timeout.
-    template <class Match> std::optional<nlohmann::json> receiveUntil(Match match, double seconds = 30)
+    template <class Match>
+    std::optional<nlohmann::json> receiveUntil(Match match, double seconds = 30)
     {
         for (;;) {
             std::optional<nlohmann::json> m = receive(seconds);

@@ -36,13 +36,18 @@ TEST(NeovimLsp, DiagnosticsComeAndGoWithTheEdits)
 
     ChildProcess::Launch launch;
     const std::string report = dir.file("report");
-    launch.argv = {NVIM_PATH, "--headless", "--clean", "-n", "-i", "NONE",
-                   "-c", "lua arg_checker = '" SHADERCHECK_PATH "'",
-                   "-c", "lua arg_dir = '" + dir.path().string() + "'",
-                   "-c", "lua arg_report = '" + report + "'",
-                   "-c", "luafile " NVIM_SCRIPT};
-    launch.environment = {"DISPLAY=", "HOME=" + dir.file("home"), "XDG_CONFIG_HOME=" + dir.file("home"),
-                          "XDG_DATA_HOME=" + dir.file("home"), "XDG_CACHE_HOME=" + dir.file("home"),
+    launch.argv = {NVIM_PATH, "--headless",
+                   "--clean", "-n",
+                   "-i",      "NONE",
+                   "-c",      "lua arg_checker = '" SHADERCHECK_PATH "'",
+                   "-c",      "lua arg_dir = '" + dir.path().string() + "'",
+                   "-c",      "lua arg_report = '" + report + "'",
+                   "-c",      "luafile " NVIM_SCRIPT};
+    launch.environment = {"DISPLAY=",
+                          "HOME=" + dir.file("home"),
+                          "XDG_CONFIG_HOME=" + dir.file("home"),
+                          "XDG_DATA_HOME=" + dir.file("home"),
+                          "XDG_CACHE_HOME=" + dir.file("home"),
                           "XDG_STATE_HOME=" + dir.file("home")};
     launch.workDir = dir.path().string();
     launch.outPath = dir.file("out");
@@ -56,14 +61,18 @@ TEST(NeovimLsp, DiagnosticsComeAndGoWithTheEdits)
               "lit cleared\n"
               "unlinked 1 1 vertex shader output `shade' declared as type `vec3', but fragment shader input declared "
               "as type `vec4'\n"
-              "shaded 4 1 " + dir.file("common.glsl") + ":2:24: `lvl' undeclared\n"
-              "shaded 4 1 " + dir.file("common.glsl") + ":2:17: `return' with wrong type error, in function `level' "
-              "returning float\n"
-              "common 2 1 `lvl' undeclared\n"
-              "common 2 1 `return' with wrong type error, in function `level' returning float\n"
-              "shaded cleared by the unsaved include\n"
-              "common cleared\n"
-              "done\n");
+              "shaded 4 1 " +
+                  dir.file("common.glsl") +
+                  ":2:24: `lvl' undeclared\n"
+                  "shaded 4 1 " +
+                  dir.file("common.glsl") +
+                  ":2:17: `return' with wrong type error, in function `level' "
+                  "returning float\n"
+                  "common 2 1 `lvl' undeclared\n"
+                  "common 2 1 `return' with wrong type error, in function `level' returning float\n"
+                  "shaded cleared by the unsaved include\n"
+                  "common cleared\n"
+                  "done\n");
     EXPECT_EQ(readFile(dir.file("common.glsl")), "#pragma once\nfloat level() { return lvl; }\n")
         << "the include was mended in its buffer only";
 }

@@ -28,16 +28,15 @@ out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
 )";
 
-const std::string kLayout =
-    "uniform block Lights: binding 0, data size 160 bytes (std140)\n"
-    "    offset  type     array  stride  matrix stride  name\n"
-    "         0  vec3         -       -  -              ambient\n"
-    "        16  vec3         -       -  -              lights[0].color\n"
-    "        28  float        -       -  -              lights[0].intensity\n"
-    "        32  vec3         -       -  -              lights[1].color\n"
-    "        44  float        -       -  -              lights[1].intensity\n"
-    "        48  float        3      16  -              weights[0]\n"
-    "        96  mat4         -       -  16 rows        model\n";
+const std::string kLayout = "uniform block Lights: binding 0, data size 160 bytes (std140)\n"
+                            "    offset  type     array  stride  matrix stride  name\n"
+                            "         0  vec3         -       -  -              ambient\n"
+                            "        16  vec3         -       -  -              lights[0].color\n"
+                            "        28  float        -       -  -              lights[0].intensity\n"
+                            "        32  vec3         -       -  -              lights[1].color\n"
+                            "        44  float        -       -  -              lights[1].intensity\n"
+                            "        48  float        3      16  -              weights[0]\n"
+                            "        96  mat4         -       -  16 rows        model\n";
 
 const std::string kWarning =
     "lights.glsl: warning: uniform block Lights: `weights`: the elements of this float[3] lie 16 bytes apart, a "

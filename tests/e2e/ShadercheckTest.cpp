@@ -59,8 +59,8 @@ const std::string kUsage = "Usage: shadercheck [OPTION]... FILE...\n       shade
 std::string summary(int files, int failed, int errors, int warnings)
 {
     auto n = [](int k, const char* word) { return std::to_string(k) + " " + word + (k == 1 ? "" : "s"); };
-    return "shadercheck: " + n(files, "file") + " checked, " + std::to_string(failed) + " failed: " +
-           n(errors, "error") + ", " + n(warnings, "warning") + "\n";
+    return "shadercheck: " + n(files, "file") + " checked, " + std::to_string(failed) +
+           " failed: " + n(errors, "error") + ", " + n(warnings, "warning") + "\n";
 }
 
 struct CommandCase {
@@ -77,12 +77,17 @@ const CommandCase kCommandCases[] = {
     {"clean_file", {"clean.glsl"}, 0, summary(1, 0, 0, 0), ""},
     // Both failing stages are compiled and reported, in line order.
     {"broken_composite_file", {"broken.glsl"}, 1, kBrokenLines + summary(1, 1, 3, 1), ""},
-    {"broken_single_stage_file", {"broken.vert"}, 1,
+    {"broken_single_stage_file",
+     {"broken.vert"},
+     1,
      "broken.vert:5:5: error: value of type vec3 cannot be assigned to variable of type vec4\n"
-     "broken.vert:6:20: error: `size' undeclared\n" + summary(1, 1, 2, 0),
+     "broken.vert:6:20: error: `size' undeclared\n" +
+         summary(1, 1, 2, 0),
      ""},
     // Each stage compiled as its own type; the messages in line order.
-    {"errors_in_the_geometry_and_tessellation_stages", {"stages.glsl"}, 1,
+    {"errors_in_the_geometry_and_tessellation_stages",
+     {"stages.glsl"},
+     1,
      "stages.glsl:10:38: error: `level' undeclared\n"
      "stages.glsl:14:52: error: `weight' undeclared\n"
      "stages.glsl:14:29: error: operands to arithmetic operators must be numeric\n"
@@ -93,7 +98,9 @@ const CommandCase kCommandCases[] = {
     // Both stages compile; the link error is about the file as a whole.
     {"link_error", {"unlinked.glsl"}, 1, "unlinked.glsl" + kPairLinkError + summary(1, 1, 1, 0), ""},
     // Nothing of it is a header, so nothing would be built: that fails.
-    {"what_the_format_ignores", {"ignored.glsl"}, 1,
+    {"what_the_format_ignores",
+     {"ignored.glsl"},
+     1,
      "ignored.glsl:1:1: warning: a byte-order mark stands before '--vertex', so the line is not a section header; "
      "save the file without it\n"
      "ignored.glsl:4:3: warning: blanks before '--fragment': the line is not a section header (a header starts in "
@@ -102,7 +109,9 @@ const CommandCase kCommandCases[] = {
      "code: nothing is built\n" +
          summary(1, 1, 1, 2),
      ""},
-    {"comments_only_is_no_program", {"comments.glsl"}, 1,
+    {"comments_only_is_no_program",
+     {"comments.glsl"},
+     1,
      "comments.glsl: error: no stage section (--vertex, --fragment, --geometry, --tesscontrol, --tesseval) with any "
      "code: nothing is built\n" +
          summary(1, 1, 1, 0),
@@ -110,7 +119,9 @@ const CommandCase kCommandCases[] = {
     // Code the format never compiles: before the first header, in a
     // section that is no stage, under a header with more than a stage's
     // name, and in a section a later one replaces.
-    {"sections_never_compiled", {"sections.glsl"}, 0,
+    {"sections_never_compiled",
+     {"sections.glsl"},
+     0,
      "sections.glsl:1:1: warning: text before the first section header is never compiled (only comments belong "
      "there)\n"
      "sections.glsl:2:1: warning: this '--vertex' section is replaced by the one at line 13, which is built: of "
@@ -120,7 +131,9 @@ const CommandCase kCommandCases[] = {
      "the stage's name alone ('--fragment')\n" +
          summary(1, 0, 0, 4),
      ""},
-    {"sections_never_compiled_fail_with_werror", {"--werror", "sections.glsl"}, 1,
+    {"sections_never_compiled_fail_with_werror",
+     {"--werror", "sections.glsl"},
+     1,
      "sections.glsl:1:1: error: text before the first section header is never compiled (only comments belong "
      "there) [-Werror]\n"
      "sections.glsl:2:1: error: this '--vertex' section is replaced by the one at line 13, which is built: of "
@@ -131,34 +144,58 @@ const CommandCase kCommandCases[] = {
      "the stage's name alone ('--fragment') [-Werror]\n" +
          summary(1, 1, 4, 0),
      ""},
-    {"compute_stage", {"compute.comp"}, 1, "compute.comp:4:50: error: `factor' undeclared\n" + summary(1, 1, 1, 0),
+    {"compute_stage",
+     {"compute.comp"},
+     1,
+     "compute.comp:4:50: error: `factor' undeclared\n" + summary(1, 1, 1, 0),
      ""},
-    {"compute_stage_in_json", {"--json", "compute.comp"}, 1,
+    {"compute_stage_in_json",
+     {"--json", "compute.comp"},
+     1,
      "{\"file\":\"compute.comp\",\"line\":4,\"column\":50,\"severity\":\"error\",\"stage\":\"compute\","
      "\"continuation\":false,\"text\":\"`factor' undeclared\",\"includedFrom\":[]}\n",
      summary(1, 1, 1, 0)},
     {"short_stage_extension", {"tint.fs"}, 1, "tint.fs:3:24: error: `tint' undeclared\n" + summary(1, 1, 1, 0), ""},
-    {"stage_extension_before_glsl", {"lit.frag.glsl"}, 1,
+    {"stage_extension_before_glsl",
+     {"lit.frag.glsl"},
+     1,
      "lit.frag.glsl:3:15: error: value of type vec3 cannot be assigned to variable of type vec4\n" +
          summary(1, 1, 1, 0),
      ""},
-    {"unknown_kind_fails", {"notes.txt"}, 1,
+    {"unknown_kind_fails",
+     {"notes.txt"},
+     1,
      "notes.txt: error: an unknown kind of shader file ('.txt'): nothing is built; name a composite file .glsl and "
      "a single stage by its extension (.vert, .frag, .geom, .tesc, .tese, .comp), or give the stage it holds\n" +
          summary(1, 1, 1, 0),
      ""},
     // --stage says what the files after it hold, as GCC's -x does.
-    {"stage_option", {"--stage", "composite", "notes.txt", "--stage", "frag", "notes.txt"}, 1,
-     "notes.txt:2:1: error: #version must appear on the first line\n" + summary(2, 1, 1, 0), ""},
-    {"unknown_stage", {"--stage", "pixel", "notes.txt"}, 2, "", "shadercheck: unknown stage 'pixel' for --stage\n" + kUsage},
+    {"stage_option",
+     {"--stage", "composite", "notes.txt", "--stage", "frag", "notes.txt"},
+     1,
+     "notes.txt:2:1: error: #version must appear on the first line\n" + summary(2, 1, 1, 0),
+     ""},
+    {"unknown_stage",
+     {"--stage", "pixel", "notes.txt"},
+     2,
+     "",
+     "shadercheck: unknown stage 'pixel' for --stage\n" + kUsage},
     // Single stages linked: the interface between them is checked.
-    {"program_option_links", {"--program", "pair/lit.vert,pair/lit.frag"}, 1,
-     "pair/lit.vert" + kPairLinkError + summary(2, 2, 1, 0), ""},
-    {"link_by_name_pairs", {"--link-by-name", "pair/lit.frag", "warning.frag", "pair/lit.vert"}, 1,
-     "pair/lit.frag" + kPairLinkError + kWarningLines + summary(3, 2, 1, 2), ""},
+    {"program_option_links",
+     {"--program", "pair/lit.vert,pair/lit.frag"},
+     1,
+     "pair/lit.vert" + kPairLinkError + summary(2, 2, 1, 0),
+     ""},
+    {"link_by_name_pairs",
+     {"--link-by-name", "pair/lit.frag", "warning.frag", "pair/lit.vert"},
+     1,
+     "pair/lit.frag" + kPairLinkError + kWarningLines + summary(3, 2, 1, 2),
+     ""},
     {"alone_each_stage_passes", {"pair/lit.vert", "pair/lit.frag"}, 0, summary(2, 0, 0, 0), ""},
     // Mesa's 49 candidates for one bad call: the closest few, and a count.
-    {"candidate_list_cut", {"candidates.frag"}, 1,
+    {"candidate_list_cut",
+     {"candidates.frag"},
+     1,
      "candidates.frag:4:24: error: no matching function for call to `texture(sampler2D, int)'; candidates are:\n"
      "candidates.frag:4:24: note: vec4 texture(sampler2D, vec2)\n"
      "candidates.frag:4:24: note: vec4 texture(sampler2D, vec2, float)\n"
@@ -168,32 +205,51 @@ const CommandCase kCommandCases[] = {
          summary(1, 1, 1, 0),
      ""},
     // Mesa names an unwritten varying three times in its link log.
-    {"repeated_message_once", {"varyings.glsl"}, 0,
+    {"repeated_message_once",
+     {"varyings.glsl"},
+     0,
      "varyings.glsl: warning: fragment shader varying normal not written by vertex shader.\n" + summary(1, 0, 0, 1),
      ""},
     // Escape bytes from #error reach no terminal raw.
-    {"control_bytes_escaped", {"controls.frag"}, 1,
-     "controls.frag:2:1: error: #error bad \\x1b[31mred\\x1b[0m \\x01 end\n" + summary(1, 1, 1, 0), ""},
+    {"control_bytes_escaped",
+     {"controls.frag"},
+     1,
+     "controls.frag:2:1: error: #error bad \\x1b[31mred\\x1b[0m \\x01 end\n" + summary(1, 1, 1, 0),
+     ""},
     {"warnings_pass", {"warning.frag"}, 0, kWarningLines + summary(1, 0, 0, 2), ""},
-    {"werror_fails_on_a_warning", {"--werror", "warning.frag"}, 1,
+    {"werror_fails_on_a_warning",
+     {"--werror", "warning.frag"},
+     1,
      "warning.frag:2:12: error: extension `GL_FOO_bar' unsupported in fragment shader [-Werror]\n"
      "warning.frag:4:38: error: `x' used uninitialized [-Werror]\n" +
          summary(1, 1, 2, 0),
      ""},
-    {"missing_file", {"missing.glsl"}, 2,
+    {"missing_file",
+     {"missing.glsl"},
+     2,
      "shadercheck: 0 files checked, 0 failed: 0 errors, 0 warnings; 1 could not be read\n",
      "shadercheck: cannot read missing.glsl: No such file or directory\n"},
-    {"directory", {"."}, 2, "shadercheck: 0 files checked, 0 failed: 0 errors, 0 warnings; 1 could not be read\n",
+    {"directory",
+     {"."},
+     2,
+     "shadercheck: 0 files checked, 0 failed: 0 errors, 0 warnings; 1 could not be read\n",
      "shadercheck: cannot read .: Is a directory\n"},
-    {"device", {"/dev/zero"}, 2, "shadercheck: 0 files checked, 0 failed: 0 errors, 0 warnings; 1 could not be read\n",
+    {"device",
+     {"/dev/zero"},
+     2,
+     "shadercheck: 0 files checked, 0 failed: 0 errors, 0 warnings; 1 could not be read\n",
      "shadercheck: cannot read /dev/zero: a device, not a regular file\n"},
     // Several at once, in one context: each file's lines in argument order;
     // the unreadable one makes the status 2 although others failed too.
-    {"several_files", {"clean.glsl", "broken.glsl", "missing.glsl", "warning.frag"}, 2,
+    {"several_files",
+     {"clean.glsl", "broken.glsl", "missing.glsl", "warning.frag"},
+     2,
      kBrokenLines + kWarningLines +
          "shadercheck: 3 files checked, 1 failed: 3 errors, 3 warnings; 1 could not be read\n",
      "shadercheck: cannot read missing.glsl: No such file or directory\n"},
-    {"json", {"--json", "broken.glsl", "unlinked.glsl", "missing.glsl"}, 2,
+    {"json",
+     {"--json", "broken.glsl", "unlinked.glsl", "missing.glsl"},
+     2,
      "{\"file\":\"broken.glsl\",\"line\":6,\"column\":49,\"severity\":\"error\",\"stage\":\"vertex\","
      "\"continuation\":false,\"text\":\"syntax error, unexpected '}', expecting ',' or ';'\",\"includedFrom\":[]}\n"
      "{\"file\":\"broken.glsl\",\"line\":8,\"column\":1,\"severity\":\"warning\",\"stage\":null,"
@@ -212,7 +268,9 @@ const CommandCase kCommandCases[] = {
      "shadercheck: cannot read missing.glsl: No such file or directory\n"
      "shadercheck: 2 files checked, 2 failed: 4 errors, 1 warning; 1 could not be read\n"},
     // "--" ends the options: a file may start with a minus sign.
-    {"double_dash_ends_options", {"--", "--json"}, 2,
+    {"double_dash_ends_options",
+     {"--", "--json"},
+     2,
      "shadercheck: 0 files checked, 0 failed: 0 errors, 0 warnings; 1 could not be read\n",
      "shadercheck: cannot read --json: No such file or directory\n"},
     {"no_file", {}, 2, "", "shadercheck: no file to check\n" + kUsage},
@@ -220,19 +278,29 @@ const CommandCase kCommandCases[] = {
     {"option_without_its_value", {"clean.glsl", "-I"}, 2, "", "shadercheck: option '-I' needs a value\n" + kUsage},
     // Includes: the errors at the included file's own line, after the
     // chain; -D and -I as a compiler's.
-    {"error_in_an_included_file", {"-I", "include", "-Iinclude/shared", "-DSCALE=2.0", "include/lit.glsl"}, 1,
-     kShadeErrors + summary(1, 1, 5, 0), ""},
-    {"without_the_define", {"-I", "include", "-I", "include/shared", "include/lit.glsl"}, 1,
+    {"error_in_an_included_file",
+     {"-I", "include", "-Iinclude/shared", "-DSCALE=2.0", "include/lit.glsl"},
+     1,
+     kShadeErrors + summary(1, 1, 5, 0),
+     ""},
+    {"without_the_define",
+     {"-I", "include", "-I", "include/shared", "include/lit.glsl"},
+     1,
      "include/lit.glsl:6:45: error: `SCALE' undeclared\n"
      "include/lit.glsl:6:34: error: operands to arithmetic operators must be numeric\n"
      "include/lit.glsl:6:29: error: cannot construct `vec4' from a non-numeric data type\n" +
          kShadeErrors + summary(1, 1, 8, 0),
      ""},
-    {"missing_include", {"include/lit.glsl"}, 1,
+    {"missing_include",
+     {"include/lit.glsl"},
+     1,
      "include/lit.glsl:10:1: error: cannot find \"shade.glsl\" (searched: include/shade.glsl, no named sources)\n" +
          summary(1, 1, 1, 0),
      ""},
-    {"reserved_define", {"-DGL_FOO", "clean.glsl"}, 2, "",
+    {"reserved_define",
+     {"-DGL_FOO", "clean.glsl"},
+     2,
+     "",
      "shadercheck: -D GL_FOO: the define \"GL_FOO\": the name \"GL_FOO\" is reserved (GL_ prefix or a double "
      "underscore)\n" +
          kUsage},
@@ -256,10 +324,28 @@ TEST(ShadercheckHelp, DocumentsEveryOptionTheFormsAndTheStatuses)
     const CommandRun run = runShadercheck({"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    for (const char* text : {"--json", "--werror", "--help", ".vert", ".tese", ".comp", ".fsh", "lit.frag.glsl",
-                             "--tesscontrol", "--stage NAME", "--program A,B", "--link-by-name", "--depfile FILE",
-                             "--depfile-target", "-D NAME", "-I DIR", "--lsp", "--all-candidates",
-                             "FILE:LINE:COLUMN", "In file included from", "Exit status", "  2  ",
+    for (const char* text : {"--json",
+                             "--werror",
+                             "--help",
+                             ".vert",
+                             ".tese",
+                             ".comp",
+                             ".fsh",
+                             "lit.frag.glsl",
+                             "--tesscontrol",
+                             "--stage NAME",
+                             "--program A,B",
+                             "--link-by-name",
+                             "--depfile FILE",
+                             "--depfile-target",
+                             "-D NAME",
+                             "-I DIR",
+                             "--lsp",
+                             "--all-candidates",
+                             "FILE:LINE:COLUMN",
+                             "In file included from",
+                             "Exit status",
+                             "  2  ",
                              "MESA_SHADER_CACHE_DISABLE"})
         EXPECT_NE(run.out.find(text), std::string::npos) << text;
 }
@@ -275,8 +361,7 @@ TEST(ShadercheckCache, AWarningShowsOnTwoConsecutiveRuns)
                                                "MESA_SHADER_CACHE_DIR=" + cache.path().string()};
     for (int run = 1; run <= 2; ++run) {
         const CommandRun r = runShadercheck({"warning.frag"}, environment);
-        EXPECT_EQ(r.out, kWarningLines + summary(1, 0, 0, 2))
-            << "run " << run;
+        EXPECT_EQ(r.out, kWarningLines + summary(1, 0, 0, 2)) << "run " << run;
         EXPECT_EQ(r.status, 0);
     }
 }
@@ -311,7 +396,8 @@ TEST(ShadercheckInput, AnOversizedFileIsRefused)
     std::filesystem::resize_file(large, (std::uintmax_t{64} << 20) + 1);
     const CommandRun run = runShadercheck({large});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "shadercheck: cannot read " + large + ": larger than 64 MiB, the most a shader file may hold\n");
+    EXPECT_EQ(run.err,
+              "shadercheck: cannot read " + large + ": larger than 64 MiB, the most a shader file may hold\n");
 }
 
 TEST(ShadercheckInput, StandardInputIsAFileNamedStdin)
@@ -326,9 +412,10 @@ TEST(ShadercheckInput, StandardInputIsAFileNamedStdin)
     ChildProcess child;
     ASSERT_EQ(child.start(launch), "");
     EXPECT_EQ(child.waitForExit(60), 1);
-    EXPECT_EQ(readFile(launch.outPath), "<stdin>:5:5: error: value of type vec3 cannot be assigned to variable of type "
-                                        "vec4\n<stdin>:6:20: error: `size' undeclared\n" +
-                                            summary(1, 1, 2, 0));
+    EXPECT_EQ(readFile(launch.outPath),
+              "<stdin>:5:5: error: value of type vec3 cannot be assigned to variable of type "
+              "vec4\n<stdin>:6:20: error: `size' undeclared\n" +
+                  summary(1, 1, 2, 0));
 }
 
 // A line feed in a file name cannot make a message of its own.
@@ -362,8 +449,9 @@ TEST(ShadercheckDepfile, ListsExactlyTheClosureUnderTheNamedTarget)
 {
     ScratchDir dir("shadercheck-depfile-");
     const std::string depfile = dir.file("lit.d");
-    const CommandRun run = runShadercheck({"-I", "include", "-I", "include/shared", "-DSCALE=2.0", "--depfile", depfile,
-                                           "--depfile-target", "out/lit.stamp", "include/lit.glsl", "clean.glsl"});
+    const CommandRun run =
+        runShadercheck({"-I", "include", "-I", "include/shared", "-DSCALE=2.0", "--depfile", depfile,
+                        "--depfile-target", "out/lit.stamp", "include/lit.glsl", "clean.glsl"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(readFile(depfile), "out/lit.stamp: \\\n  include/lit.glsl \\\n  include/lib/common.glsl \\\n"
                                  "  include/shared/shade.glsl \\\n  clean.glsl\n");

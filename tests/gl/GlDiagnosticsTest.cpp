@@ -50,8 +50,7 @@ TEST_P(GlErrorName, NamesTheCode)
     EXPECT_STREQ(glErrorName(GetParam().error), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, GlErrorName, ::testing::ValuesIn(errorNameCases),
-                         caseName<ErrorNameCase>);
+INSTANTIATE_TEST_SUITE_P(Codes, GlErrorName, ::testing::ValuesIn(errorNameCases), caseName<ErrorNameCase>);
 
 using GlDiagnostics = GlTest;
 
@@ -129,8 +128,8 @@ TEST_P(GlFramebufferStatus, NamesTheStatusOfTheBoundFramebuffer)
     GetParam().attach();
     const char* text = getFramebufferStatusString();
     GLint texture = 0;
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
-                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &texture);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME,
+                                          &texture);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &framebuffer);
     const GLuint textureName = static_cast<GLuint>(texture);

@@ -107,11 +107,9 @@ const LimitCase limitCases[] = {
     {"MaxVertexOutputComponents", getMaxVertexOutputComponents, GL_MAX_VERTEX_OUTPUT_COMPONENTS},
     {"MaxGeometryUniformComponents", getMaxGeometryUniformComponents, GL_MAX_GEOMETRY_UNIFORM_COMPONENTS},
     {"MaxGeometryInputComponents", getMaxGeometryInputComponents, GL_MAX_GEOMETRY_INPUT_COMPONENTS},
-    {"MaxGeometryTotalOutputComponents", getMaxGeometryTotalOutputComponents,
-     GL_MAX_GEOMETRY_TOTAL_OUTPUT_COMPONENTS},
+    {"MaxGeometryTotalOutputComponents", getMaxGeometryTotalOutputComponents, GL_MAX_GEOMETRY_TOTAL_OUTPUT_COMPONENTS},
     {"MaxGeometryOutputComponents", getMaxGeometryOutputComponents, GL_MAX_GEOMETRY_OUTPUT_COMPONENTS},
-    {"MaxTessControlUniformComponents", getMaxTessControlUniformComponents,
-     GL_MAX_TESS_CONTROL_UNIFORM_COMPONENTS},
+    {"MaxTessControlUniformComponents", getMaxTessControlUniformComponents, GL_MAX_TESS_CONTROL_UNIFORM_COMPONENTS},
     {"MaxCombinedTessControlUniformComponents", getMaxCombinedTessControlUniformComponents,
      GL_MAX_COMBINED_TESS_CONTROL_UNIFORM_COMPONENTS},
     {"MaxTessControlInputComponents", getMaxTessControlInputComponents, GL_MAX_TESS_CONTROL_INPUT_COMPONENTS},
@@ -124,8 +122,7 @@ const LimitCase limitCases[] = {
      GL_MAX_TESS_EVALUATION_UNIFORM_COMPONENTS},
     {"MaxCombinedTessEvaluationUniformComponents", getMaxCombinedTessEvaluationUniformComponents,
      GL_MAX_COMBINED_TESS_EVALUATION_UNIFORM_COMPONENTS},
-    {"MaxTessEvaluationInputComponents", getMaxTessEvaluationInputComponents,
-     GL_MAX_TESS_EVALUATION_INPUT_COMPONENTS},
+    {"MaxTessEvaluationInputComponents", getMaxTessEvaluationInputComponents, GL_MAX_TESS_EVALUATION_INPUT_COMPONENTS},
     {"MaxTransformFeedbackSeparateAttribs", getMaxTransformFeedbackSeparateAttribs,
      GL_MAX_TRANSFORM_FEEDBACK_SEPARATE_ATTRIBS},
     {"MaxTransformFeedbackInterleavedComponents", getMaxTransformFeedbackInterleavedComponents,
@@ -155,7 +152,6 @@ TEST_P(GlLimit, IsTheGlsValueForItsEnum)
     EXPECT_EQ(c.query(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllLimits, GlLimit, ::testing::ValuesIn(limitCases),
-                         caseName<LimitCase>);
+INSTANTIATE_TEST_SUITE_P(AllLimits, GlLimit, ::testing::ValuesIn(limitCases), caseName<LimitCase>);
 
 } // namespace

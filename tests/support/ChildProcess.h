@@ -68,6 +68,6 @@ public:
 private:
     int pid = -1;
     int status = -1;
-    int outPipe = -1;   // the read end, with outputToPipe
-    std::string piped;  // what has been read from it so far
+    int outPipe = -1;  // the read end, with outputToPipe
+    std::string piped; // what has been read from it so far
 };

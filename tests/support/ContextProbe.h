@@ -15,7 +15,7 @@ struct ContextProbe {
     bool coreProfile = false;
     bool forwardCompatible = false;
     bool debugFlag = false;
-    bool debugOutputEnabled = false;  // GL_DEBUG_OUTPUT as the context starts
+    bool debugOutputEnabled = false;   // GL_DEBUG_OUTPUT as the context starts
     bool debugMessageReceived = false; // an inserted message reached the callback
     GLenum defaultFramebufferStatus = 0;
     GLint viewport[4] = {};
@@ -60,8 +60,8 @@ inline ContextProbe probeCurrentContext()
         contextprobe::messageSeen = false;
         glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
         glDebugMessageCallback(contextprobe::recordMessage, nullptr);
-        glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_MARKER, 4242,
-                             GL_DEBUG_SEVERITY_NOTIFICATION, -1, "probe");
+        glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_MARKER, 4242, GL_DEBUG_SEVERITY_NOTIFICATION,
+                             -1, "probe");
         glDebugMessageCallback(nullptr, nullptr);
         glDisable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
         p.debugMessageReceived = contextprobe::messageSeen;

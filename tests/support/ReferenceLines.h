@@ -10,8 +10,7 @@
 // Reads from bytes[pos] up to the terminator (or the length) into `line`,
 // steps over the terminator and, when it is '\r', over one '\n' right after
 // it. At or past the length it returns false and leaves `line` alone.
-inline bool referenceGetString(const char* bytes, int32_t length, int32_t& pos, std::string& line,
-    char terminator)
+inline bool referenceGetString(const char* bytes, int32_t length, int32_t& pos, std::string& line, char terminator)
 {
     if (pos >= length)
         return false;

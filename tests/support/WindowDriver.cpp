@@ -66,8 +66,7 @@ Window WindowDriver::waitForWindow(const char* title, ChildProcess& program, dou
             for (unsigned i = 0; i < count && window == 0; ++i) {
                 XWindowAttributes attributes;
                 if (hasTitle(connection, children[i], title) &&
-                    XGetWindowAttributes(connection, children[i], &attributes) &&
-                    attributes.map_state == IsViewable)
+                    XGetWindowAttributes(connection, children[i], &attributes) && attributes.map_state == IsViewable)
                     window = children[i];
             }
             if (children != nullptr)

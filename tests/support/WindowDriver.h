@@ -51,8 +51,7 @@ public:
     // `ready` holds for what the window shows, or `seconds` have passed, and
     // returns the last capture either way (so the test's own checks then say
     // what is wrong with it).
-    Picture captureWhen(const std::string& ppmFile, const std::function<bool(const Picture&)>& ready,
-                        double seconds);
+    Picture captureWhen(const std::string& ppmFile, const std::function<bool(const Picture&)>& ready, double seconds);
 
 private:
     const XServer& server;

@@ -529,7 +529,8 @@ private:
         if (!message.is_object() || !message.contains("method") || !message["method"].is_string() ||
             (message.contains("id") && !validId) || message.value("jsonrpc", json()) != "2.0") {
             // A response to something the server never asks is dropped.
-            if (message.is_object() && !message.contains("method") && (message.contains("result") || message.contains("error")))
+            if (message.is_object() && !message.contains("method") &&
+                (message.contains("result") || message.contains("error")))
                 return;
             sendError(id, invalidRequest, "not a JSON-RPC 2.0 request or notification");
             return;
@@ -650,10 +651,11 @@ private:
         if (params.contains("initializationOptions"))
             readSettings(params["initializationOptions"], root, settings);
         initialized = true;
-        sendResult(id, json{{"capabilities",
-                             {{"textDocumentSync",
-                               {{"openClose", true}, {"change", 1}, {"save", {{"includeText", false}}}}}}},
-                            {"serverInfo", {{"name", "shadercheck"}}}});
+        sendResult(
+            id,
+            json{{"capabilities",
+                  {{"textDocumentSync", {{"openClose", true}, {"change", 1}, {"save", {{"includeText", false}}}}}}},
+                 {"serverInfo", {{"name", "shadercheck"}}}});
         if (!settingsProblem.empty())
             notify("window/showMessage", json{{"type", 2}, {"message", settingsProblem}});
         if (!*context)
@@ -689,7 +691,8 @@ private:
 
     // A check that cannot finish (no memory for a huge text) is the
     // document's diagnostic, not the server's end.
-    template <class Publish> void guarded(const std::string& uri, Publish publishIt)
+    template <class Publish>
+    void guarded(const std::string& uri, Publish publishIt)
     {
         try {
             publishIt();
@@ -820,7 +823,8 @@ private:
                 if (other.compare(0, 7, "file://") == 0)
                     options.overrides.push_back({pathOfUri(other), open.text});
             const ShaderCheckResult result = checkShaders({input}, options);
-            diagnostics = toLsp(result, path, lines, input.kind.kind == ShaderFileKind::Kind::composite && !hasHeader(document.text));
+            diagnostics = toLsp(result, path, lines,
+                                input.kind.kind == ShaderFileKind::Kind::composite && !hasHeader(document.text));
             document.lastDiagnostics = result.diagnostics;
             document.reads.clear();
             for (const std::string& file : result.dependencies)
@@ -881,10 +885,10 @@ private:
                         json{{"location", {{"uri", uriOfPath(d.file)}, {"range", pointAt(d.line, d.column)}}},
                              {"message", d.text}});
                 for (std::size_t k = 0; k + 1 < d.includedFrom.size(); ++k)
-                    item["relatedInformation"].push_back(
-                        json{{"location",
-                              {{"uri", uriOfPath(d.includedFrom[k].file)}, {"range", pointAt(d.includedFrom[k].line, 0)}}},
-                             {"message", "included from here"}});
+                    item["relatedInformation"].push_back(json{
+                        {"location",
+                         {{"uri", uriOfPath(d.includedFrom[k].file)}, {"range", pointAt(d.includedFrom[k].line, 0)}}},
+                        {"message", "included from here"}});
             }
             list.push_back(std::move(item));
         }

@@ -11,114 +11,113 @@ namespace shadercheck {
 const char* const usage = "Usage: shadercheck [OPTION]... FILE...\n"
                           "       shadercheck --lsp [OPTION]...\n";
 
-const char* const help =
-    "Usage: shadercheck [OPTION]... FILE...\n"
-    "       shadercheck --lsp [OPTION]...\n"
-    "\n"
-    "Builds each shader FILE on the machine's OpenGL driver, through a headless\n"
-    "context (EGL surfaceless, or GLX on $DISPLAY; no window), and prints every\n"
-    "message on the file's own lines. FILE \"-\" is standard input.\n"
-    "\n"
-    "Files, by their name (any case of the extension):\n"
-    "  *.vert *.vs *.vsh   a vertex stage, the whole file\n"
-    "  *.frag *.fs *.fsh   a fragment stage\n"
-    "  *.geom *.gs         a geometry stage\n"
-    "  *.tesc *.tese       a tessellation control, evaluation stage\n"
-    "  *.comp              a compute stage (where the context has them)\n"
-    "  *.glsl              a composite file: sections opened by the header lines\n"
-    "                      --vertex, --fragment, --geometry, --tesscontrol,\n"
-    "                      --tesseval; but lit.frag.glsl is a fragment stage\n"
-    "  any other name      an error, unless --stage says what it holds\n"
-    "Every stage of a file is compiled, also after one failed, so one run shows\n"
-    "every error; the stages are linked when all compiled. A single-stage file\n"
-    "on its own is linked as a separable program. All files are checked in one\n"
-    "context.\n"
-    "\n"
-    "Linking single-stage files together (the link checks the interfaces\n"
-    "between the stages, a vec3 written where a vec4 is read):\n"
-    "  --program A,B[,...]  the files A, B, ... are one program (they are\n"
-    "                       checked, whether or not they are named again)\n"
-    "  --link               every single-stage file not in a --program is part\n"
-    "                       of one program\n"
-    "  --link-by-name       single-stage files with the same name but for the\n"
-    "                       stage extension are one program: shaders/lit.vert\n"
-    "                       with shaders/lit.frag\n"
-    "\n"
-    "Besides the driver's messages, composite files get warnings for what the\n"
-    "format silently ignores: a header line with blanks before its \"--\", a\n"
-    "byte-order mark before a header, a section name close to a stage name\n"
-    "(--fragmnet), a section that is no stage but holds code (--notes with code,\n"
-    "--fragment shader, --compute), code before the first header, and a section\n"
-    "of a stage that a later one replaces. A composite file without a stage, an\n"
-    "empty single-stage file and a file of unknown kind are errors.\n"
-    "\n"
-    "Output (standard output), each file's messages in line order:\n"
-    "  FILE:LINE:COLUMN: SEVERITY: TEXT   one line per message, SEVERITY being\n"
-    "                                     error, warning or note; \":COLUMN\" is\n"
-    "                                     left out where the driver gives none,\n"
-    "                                     \":LINE\" too for a message about the\n"
-    "                                     whole file (a link error); control\n"
-    "                                     bytes in names and texts are written\n"
-    "                                     as \\n, \\t, \\xHH\n"
-    "  In file included from FILE:LINE:   before a message in an included file,\n"
-    "                                     one line per include on the way\n"
-    "  shadercheck: N files checked, ...  the summary, last\n"
-    "\n"
-    "Options:\n"
-    "  --stage NAME     the files after it hold the stage NAME (vertex,\n"
-    "                   fragment, geometry, tesscontrol, tesseval, compute, or an\n"
-    "                   extension: frag, .vs, ...), or are composite files\n"
-    "                   (composite); --stage auto goes back to the names\n"
-    "  -D NAME[=VALUE]  a define for every stage (also -DNAME)\n"
-    "  -I DIR           a folder to look for included files in, after the\n"
-    "                   including file's own (also -IDIR); in the order given\n"
-    "  --depfile FILE   write the files the check read (the inputs and all they\n"
-    "                   include) to FILE as a Make rule, for Make and Ninja\n"
-    "  --depfile-target NAME\n"
-    "                   the rule's target: the output the build rule declares\n"
-    "                   (default: FILE without its .d)\n"
-    "  --json           one JSON object per message instead, one a line:\n"
-    "                   {\"file\", \"line\", \"column\" (null where none),\n"
-    "                   \"severity\", \"stage\" (null for the file as a whole),\n"
-    "                   \"continuation\" (a note that belongs to the message\n"
-    "                   before it), \"text\", \"includedFrom\" (a list of\n"
-    "                   {\"file\", \"line\"}: the includer first, out to the\n"
-    "                   checked file)}; a file that\n"
-    "                   cannot be read is an error object with \"unreadable\":\n"
-    "                   true; the summary goes to standard error\n"
-    "  --werror         report warnings as errors (their text ends in\n"
-    "                   \"[-Werror]\"), so they fail the check\n"
-    "  --all-candidates show every candidate of a call that matches no overload\n"
-    "                   (by default the four closest and a count of the others)\n"
-    "  --layout         after a program's messages, each of its uniform and\n"
-    "                   storage blocks as the driver lays it out: one member a\n"
-    "                   line by its full GL name (lights[2].position), with its\n"
-    "                   offset in bytes, array size and stride, matrix stride\n"
-    "                   and order; the block's binding and data size. Arrays of\n"
-    "                   scalars, vec2 or vec3 whose elements lie 16 bytes apart\n"
-    "                   get a warning (FILE: warning: ...)\n"
-    "  --emit-header HEADER\n"
-    "                   write HEADER: a C++ struct for each block of the\n"
-    "                   programs that built, laid out by the driver's offsets,\n"
-    "                   with padding members and static_asserts on every offset\n"
-    "                   and size (and the same warnings)\n"
-    "  --lsp            be a language server on standard input and output\n"
-    "                   (README: editors)\n"
-    "  --help           this text\n"
-    "  --               the arguments after it are files, also when they start\n"
-    "                   with -\n"
-    "\n"
-    "Exit status:\n"
-    "  0  every file built (warnings allowed, unless --werror)\n"
-    "  1  some file has an error (or, with --werror, a warning)\n"
-    "  2  a usage error, a file that cannot be read (a missing file, a FIFO, a\n"
-    "     device, a file over 64 MiB), no OpenGL context, or output that cannot\n"
-    "     be written; the reason is on standard error\n"
-    "\n"
-    "The driver's on-disk shader cache is turned off for this process\n"
-    "(MESA_SHADER_CACHE_DISABLE=true, whatever it was set to): a compile that\n"
-    "the cache serves comes back without its info log, so warnings would be\n"
-    "shown on the first run and be gone on the next.\n";
+const char* const help = "Usage: shadercheck [OPTION]... FILE...\n"
+                         "       shadercheck --lsp [OPTION]...\n"
+                         "\n"
+                         "Builds each shader FILE on the machine's OpenGL driver, through a headless\n"
+                         "context (EGL surfaceless, or GLX on $DISPLAY; no window), and prints every\n"
+                         "message on the file's own lines. FILE \"-\" is standard input.\n"
+                         "\n"
+                         "Files, by their name (any case of the extension):\n"
+                         "  *.vert *.vs *.vsh   a vertex stage, the whole file\n"
+                         "  *.frag *.fs *.fsh   a fragment stage\n"
+                         "  *.geom *.gs         a geometry stage\n"
+                         "  *.tesc *.tese       a tessellation control, evaluation stage\n"
+                         "  *.comp              a compute stage (where the context has them)\n"
+                         "  *.glsl              a composite file: sections opened by the header lines\n"
+                         "                      --vertex, --fragment, --geometry, --tesscontrol,\n"
+                         "                      --tesseval; but lit.frag.glsl is a fragment stage\n"
+                         "  any other name      an error, unless --stage says what it holds\n"
+                         "Every stage of a file is compiled, also after one failed, so one run shows\n"
+                         "every error; the stages are linked when all compiled. A single-stage file\n"
+                         "on its own is linked as a separable program. All files are checked in one\n"
+                         "context.\n"
+                         "\n"
+                         "Linking single-stage files together (the link checks the interfaces\n"
+                         "between the stages, a vec3 written where a vec4 is read):\n"
+                         "  --program A,B[,...]  the files A, B, ... are one program (they are\n"
+                         "                       checked, whether or not they are named again)\n"
+                         "  --link               every single-stage file not in a --program is part\n"
+                         "                       of one program\n"
+                         "  --link-by-name       single-stage files with the same name but for the\n"
+                         "                       stage extension are one program: shaders/lit.vert\n"
+                         "                       with shaders/lit.frag\n"
+                         "\n"
+                         "Besides the driver's messages, composite files get warnings for what the\n"
+                         "format silently ignores: a header line with blanks before its \"--\", a\n"
+                         "byte-order mark before a header, a section name close to a stage name\n"
+                         "(--fragmnet), a section that is no stage but holds code (--notes with code,\n"
+                         "--fragment shader, --compute), code before the first header, and a section\n"
+                         "of a stage that a later one replaces. A composite file without a stage, an\n"
+                         "empty single-stage file and a file of unknown kind are errors.\n"
+                         "\n"
+                         "Output (standard output), each file's messages in line order:\n"
+                         "  FILE:LINE:COLUMN: SEVERITY: TEXT   one line per message, SEVERITY being\n"
+                         "                                     error, warning or note; \":COLUMN\" is\n"
+                         "                                     left out where the driver gives none,\n"
+                         "                                     \":LINE\" too for a message about the\n"
+                         "                                     whole file (a link error); control\n"
+                         "                                     bytes in names and texts are written\n"
+                         "                                     as \\n, \\t, \\xHH\n"
+                         "  In file included from FILE:LINE:   before a message in an included file,\n"
+                         "                                     one line per include on the way\n"
+                         "  shadercheck: N files checked, ...  the summary, last\n"
+                         "\n"
+                         "Options:\n"
+                         "  --stage NAME     the files after it hold the stage NAME (vertex,\n"
+                         "                   fragment, geometry, tesscontrol, tesseval, compute, or an\n"
+                         "                   extension: frag, .vs, ...), or are composite files\n"
+                         "                   (composite); --stage auto goes back to the names\n"
+                         "  -D NAME[=VALUE]  a define for every stage (also -DNAME)\n"
+                         "  -I DIR           a folder to look for included files in, after the\n"
+                         "                   including file's own (also -IDIR); in the order given\n"
+                         "  --depfile FILE   write the files the check read (the inputs and all they\n"
+                         "                   include) to FILE as a Make rule, for Make and Ninja\n"
+                         "  --depfile-target NAME\n"
+                         "                   the rule's target: the output the build rule declares\n"
+                         "                   (default: FILE without its .d)\n"
+                         "  --json           one JSON object per message instead, one a line:\n"
+                         "                   {\"file\", \"line\", \"column\" (null where none),\n"
+                         "                   \"severity\", \"stage\" (null for the file as a whole),\n"
+                         "                   \"continuation\" (a note that belongs to the message\n"
+                         "                   before it), \"text\", \"includedFrom\" (a list of\n"
+                         "                   {\"file\", \"line\"}: the includer first, out to the\n"
+                         "                   checked file)}; a file that\n"
+                         "                   cannot be read is an error object with \"unreadable\":\n"
+                         "                   true; the summary goes to standard error\n"
+                         "  --werror         report warnings as errors (their text ends in\n"
+                         "                   \"[-Werror]\"), so they fail the check\n"
+                         "  --all-candidates show every candidate of a call that matches no overload\n"
+                         "                   (by default the four closest and a count of the others)\n"
+                         "  --layout         after a program's messages, each of its uniform and\n"
+                         "                   storage blocks as the driver lays it out: one member a\n"
+                         "                   line by its full GL name (lights[2].position), with its\n"
+                         "                   offset in bytes, array size and stride, matrix stride\n"
+                         "                   and order; the block's binding and data size. Arrays of\n"
+                         "                   scalars, vec2 or vec3 whose elements lie 16 bytes apart\n"
+                         "                   get a warning (FILE: warning: ...)\n"
+                         "  --emit-header HEADER\n"
+                         "                   write HEADER: a C++ struct for each block of the\n"
+                         "                   programs that built, laid out by the driver's offsets,\n"
+                         "                   with padding members and static_asserts on every offset\n"
+                         "                   and size (and the same warnings)\n"
+                         "  --lsp            be a language server on standard input and output\n"
+                         "                   (README: editors)\n"
+                         "  --help           this text\n"
+                         "  --               the arguments after it are files, also when they start\n"
+                         "                   with -\n"
+                         "\n"
+                         "Exit status:\n"
+                         "  0  every file built (warnings allowed, unless --werror)\n"
+                         "  1  some file has an error (or, with --werror, a warning)\n"
+                         "  2  a usage error, a file that cannot be read (a missing file, a FIFO, a\n"
+                         "     device, a file over 64 MiB), no OpenGL context, or output that cannot\n"
+                         "     be written; the reason is on standard error\n"
+                         "\n"
+                         "The driver's on-disk shader cache is turned off for this process\n"
+                         "(MESA_SHADER_CACHE_DISABLE=true, whatever it was set to): a compile that\n"
+                         "the cache serves comes back without its info log, so warnings would be\n"
+                         "shown on the first run and be gone on the next.\n";
 
 namespace {
 
@@ -159,12 +158,10 @@ const std::vector<OptionRow>& optionTable()
         {"--help", false, [](Options& o, ShaderFileKind&, const std::string&) { return flag(&Options::help, o); }},
         {"--lsp", false, [](Options& o, ShaderFileKind&, const std::string&) { return flag(&Options::lsp, o); }},
         {"--json", false, [](Options& o, ShaderFileKind&, const std::string&) { return flag(&Options::json, o); }},
-        {"--werror", false,
-         [](Options& o, ShaderFileKind&, const std::string&) { return flag(&Options::werror, o); }},
+        {"--werror", false, [](Options& o, ShaderFileKind&, const std::string&) { return flag(&Options::werror, o); }},
         {"--all-candidates", false,
          [](Options& o, ShaderFileKind&, const std::string&) { return flag(&Options::allCandidates, o); }},
-        {"--layout", false,
-         [](Options& o, ShaderFileKind&, const std::string&) { return flag(&Options::layout, o); }},
+        {"--layout", false, [](Options& o, ShaderFileKind&, const std::string&) { return flag(&Options::layout, o); }},
         {"--emit-header", true,
          [](Options& o, ShaderFileKind&, const std::string& v) {
              o.emitHeader = v;
@@ -173,8 +170,7 @@ const std::vector<OptionRow>& optionTable()
         {"--link", false, [](Options& o, ShaderFileKind&, const std::string&) { return flag(&Options::linkAll, o); }},
         {"--link-by-name", false,
          [](Options& o, ShaderFileKind&, const std::string&) { return flag(&Options::linkByName, o); }},
-        {"--stage", true,
-         [](Options&, ShaderFileKind& kind, const std::string& v) { return stageValue(v, kind); }},
+        {"--stage", true, [](Options&, ShaderFileKind& kind, const std::string& v) { return stageValue(v, kind); }},
         {"-D", true,
          [](Options& o, ShaderFileKind&, const std::string& v) {
              if (v.empty() || v.front() == '=')
@@ -208,7 +204,8 @@ const std::vector<OptionRow>& optionTable()
              std::size_t start = 0;
              for (;;) {
                  const std::size_t comma = v.find(',', start);
-                 const std::string name = v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                 const std::string name =
+                     v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
                  if (name.empty())
                      return std::string("--program needs file names separated by commas");
                  group.push_back(o.files.size());
@@ -351,9 +348,10 @@ std::vector<std::vector<std::size_t>> programGroups(const Options& options)
             groups.push_back({f});
         }
     }
-    std::stable_sort(groups.begin(), groups.end(), [](const std::vector<std::size_t>& a, const std::vector<std::size_t>& b) {
-        return *std::min_element(a.begin(), a.end()) < *std::min_element(b.begin(), b.end());
-    });
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const std::vector<std::size_t>& a, const std::vector<std::size_t>& b) {
+                         return *std::min_element(a.begin(), a.end()) < *std::min_element(b.begin(), b.end());
+                     });
     return groups;
 }
 

@@ -11,7 +11,7 @@
 namespace shadercheck {
 
 struct CommandFile {
-    std::string name;           // "-" for standard input
+    std::string name;             // "-" for standard input
     verglas::ShaderFileKind kind; // from --stage; unknown: by the name
 };
 

@@ -14,8 +14,8 @@ nlohmann::ordered_json jsonDiagnostic(const Diagnostic& d, const std::string& co
     j["column"] = d.line > 0 && d.column > 0 ? nlohmann::ordered_json(d.column) : nlohmann::ordered_json();
     j["severity"] = severityName(d.severity);
     j["stage"] = d.stage ? nlohmann::ordered_json(compositeSectionName(*d.stage)) : nlohmann::ordered_json();
-    if (!d.stage && d.line > 0 && !computeFile.empty() && (d.file == computeFile ||
-                                                          (!d.includedFrom.empty() && d.includedFrom.back().file == computeFile)))
+    if (!d.stage && d.line > 0 && !computeFile.empty() &&
+        (d.file == computeFile || (!d.includedFrom.empty() && d.includedFrom.back().file == computeFile)))
         j["stage"] = shaderStageName(ShaderStage::compute);
     j["continuation"] = d.continuation;
     j["text"] = d.text;

@@ -166,12 +166,11 @@ int main(int argc, char** argv)
                 input.name = "<stdin>";
                 if (!standardInputRead) {
                     inputFailed = true;
-                    std::fprintf(stderr, "shadercheck: cannot read standard input: %s\n",
-                                 standardInputError.c_str());
+                    std::fprintf(stderr, "shadercheck: cannot read standard input: %s\n", standardInputError.c_str());
                     if (options.json)
-                        out.write(stdout, shadercheck::jsonLine(shadercheck::jsonUnreadable(input.name,
-                                                                                            standardInputError)) +
-                                              "\n");
+                        out.write(stdout,
+                                  shadercheck::jsonLine(shadercheck::jsonUnreadable(input.name, standardInputError)) +
+                                      "\n");
                 }
                 input.text = standardInput;
             }

@@ -53,10 +53,7 @@ struct CompositeLayout {
     // empty range.
     std::array<CompositeRange, compositeStageCount> stages{};
 
-    const CompositeRange& operator[](CompositeStage stage) const
-    {
-        return stages[static_cast<std::size_t>(stage)];
-    }
+    const CompositeRange& operator[](CompositeStage stage) const { return stages[static_cast<std::size_t>(stage)]; }
 };
 
 // The section name of a stage, as it must appear after normalisation.

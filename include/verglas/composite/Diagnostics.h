@@ -17,9 +17,8 @@ namespace verglas {
 // The sources of a composite text's stages, indexed by CompositeStage; a
 // stage without a body gets the file name and a default SourceLines. No
 // include is expanded (CompositeSources.h does that).
-std::array<StageSource, compositeStageCount> compositeStageSources(const std::string& fileName,
-                                                                  std::string_view text,
-                                                                  const CompositeLayout& layout);
+std::array<StageSource, compositeStageCount> compositeStageSources(const std::string& fileName, std::string_view text,
+                                                                   const CompositeLayout& layout);
 
 } // namespace verglas
 #pragma GCC visibility pop

@@ -68,13 +68,11 @@ struct DebugMessage {
 };
 
 // The block above, appended to `out`.
-void appendDebugBlock(std::string& out, GLenum source, GLenum type, GLuint id, GLenum severity,
-                      std::string_view text);
+void appendDebugBlock(std::string& out, GLenum source, GLenum type, GLuint id, GLenum severity, std::string_view text);
 std::string formatDebugMessage(const DebugMessage& message);
 
 // The line above, without a line end, appended to `out`.
-void appendDebugLine(std::string& out, GLenum source, GLenum type, GLuint id, GLenum severity,
-                     std::string_view text);
+void appendDebugLine(std::string& out, GLenum source, GLenum type, GLuint id, GLenum severity, std::string_view text);
 // The line with its line end.
 std::string formatDebugLine(const DebugMessage& message);
 

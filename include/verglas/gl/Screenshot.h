@@ -15,8 +15,8 @@ namespace verglas {
 // stays selected for reading (glReadBuffer) afterwards; the caller's pixel
 // pack state (alignment, row length, skips, pack buffer) is restored.
 // Returns false when the size is not positive, beyond the image limits
-// (ImageLimits: 65535 a side) or too large to allocate, the file name is null, there is no GL context yet, or the file cannot be
-// written (an existing file is then left as it was).
+// (ImageLimits: 65535 a side) or too large to allocate, the file name is null, there is no GL context yet, or the file
+// cannot be written (an existing file is then left as it was).
 //
 // A size larger than the framebuffer is saved at that size: the GL reads
 // nothing for the pixels outside it, and those are black (0, 0, 0) in the

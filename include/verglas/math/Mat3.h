@@ -26,8 +26,7 @@ struct Mat3 {
     explicit constexpr Mat3(const Vec3& d) : m{d.x, 0, 0, 0, d.y, 0, 0, 0, d.z} {}
 
     // Nine elements, row by row.
-    constexpr Mat3(float m0, float m1, float m2, float m3, float m4, float m5, float m6, float m7,
-        float m8)
+    constexpr Mat3(float m0, float m1, float m2, float m3, float m4, float m5, float m6, float m7, float m8)
         : m{m0, m1, m2, m3, m4, m5, m6, m7, m8}
     {
     }
@@ -85,7 +84,7 @@ struct Mat3 {
 
 static_assert(sizeof(Mat3) == 9 * sizeof(float) && std::is_standard_layout<Mat3>::value &&
                   std::is_trivially_copyable<Mat3>::value,
-    "a Mat3 is handed to GL as a bare array of nine floats");
+              "a Mat3 is handed to GL as a bare array of nine floats");
 
 Mat3 operator+(const Mat3& a, const Mat3& b);
 Mat3 operator-(const Mat3& a, const Mat3& b);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <verglas/math/Mat3.h>
-#include <verglas/math/detail/Mat4Kernels.h>
 #include <verglas/math/Vec.h>
+#include <verglas/math/detail/Mat4Kernels.h>
 
 #include <cstddef>
 #include <type_traits>
@@ -40,35 +40,25 @@ struct Mat4 {
     // d on the diagonal, 0 elsewhere: Mat4(1) is the identity.
     explicit constexpr Mat4(float d) : m{d, 0, 0, 0, 0, d, 0, 0, 0, 0, d, 0, 0, 0, 0, d} {}
     // Diagonal (d.x, d.y, d.z, 1).
-    explicit constexpr Mat4(const Vec3& d)
-        : m{d.x, 0, 0, 0, 0, d.y, 0, 0, 0, 0, d.z, 0, 0, 0, 0, 1}
-    {
-    }
+    explicit constexpr Mat4(const Vec3& d) : m{d.x, 0, 0, 0, 0, d.y, 0, 0, 0, 0, d.z, 0, 0, 0, 0, 1} {}
     // Diagonal (d.x, d.y, d.z, d.w).
-    explicit constexpr Mat4(const Vec4& d)
-        : m{d.x, 0, 0, 0, 0, d.y, 0, 0, 0, 0, d.z, 0, 0, 0, 0, d.w}
-    {
-    }
+    explicit constexpr Mat4(const Vec4& d) : m{d.x, 0, 0, 0, 0, d.y, 0, 0, 0, 0, d.z, 0, 0, 0, 0, d.w} {}
     // Sixteen elements, row by row.
-    constexpr Mat4(float m0, float m1, float m2, float m3, float m4, float m5, float m6, float m7,
-        float m8, float m9, float m10, float m11, float m12, float m13, float m14, float m15)
+    constexpr Mat4(float m0, float m1, float m2, float m3, float m4, float m5, float m6, float m7, float m8, float m9,
+                   float m10, float m11, float m12, float m13, float m14, float m15)
         : m{m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15}
     {
     }
     // Rows (a0, a1, a2, 0), (a3, a4, a5, 0), (a6, a7, a8, 0), (0, 0, 0, 1).
     explicit constexpr Mat4(const Mat3& a)
-        : m{a.m[0], a.m[1], a.m[2], 0, a.m[3], a.m[4], a.m[5], 0, a.m[6], a.m[7], a.m[8], 0, 0, 0,
-              0, 1}
+        : m{a.m[0], a.m[1], a.m[2], 0, a.m[3], a.m[4], a.m[5], 0, a.m[6], a.m[7], a.m[8], 0, 0, 0, 0, 1}
     {
     }
 
     operator const float*() const { return m; }
 
     // The upper-left 3x3 block (elements 0, 1, 2, 4, 5, 6, 8, 9, 10).
-    explicit constexpr operator Mat3() const
-    {
-        return Mat3(m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]);
-    }
+    explicit constexpr operator Mat3() const { return Mat3(m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]); }
 
     static constexpr Mat4 identity() { return Mat4(1.0f); }
 
@@ -158,7 +148,7 @@ struct Mat4 {
 
 static_assert(sizeof(Mat4) == 16 * sizeof(float) && std::is_standard_layout<Mat4>::value &&
                   std::is_trivially_copyable<Mat4>::value,
-    "a Mat4 is handed to GL as a bare array of sixteen floats");
+              "a Mat4 is handed to GL as a bare array of sixteen floats");
 
 Mat4 operator+(const Mat4& a, const Mat4& b);
 Mat4 operator-(const Mat4& a, const Mat4& b);
@@ -214,8 +204,7 @@ Vec3 yawPitchRoll(const Mat4& m);
 // height. The result is NOT divided by w; a caller that wants a point
 // divides x, y, z by w. When projection * modelView is singular it is used
 // uninverted (Mat4::invert leaves it as it was).
-Vec4 unproject(const Vec3& win, const Mat4& modelView, const Mat4& projection,
-    const int viewport[4]);
+Vec4 unproject(const Vec3& win, const Mat4& modelView, const Mat4& projection, const int viewport[4]);
 
 } // namespace verglas
 #pragma GCC visibility pop

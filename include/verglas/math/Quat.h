@@ -81,7 +81,7 @@ struct Quat {
 
 static_assert(sizeof(Quat) == 4 * sizeof(float) && std::is_standard_layout<Quat>::value &&
                   std::is_trivially_copyable<Quat>::value,
-    "a Quat is four contiguous floats, x first");
+              "a Quat is four contiguous floats, x first");
 
 // Helpers of the inline code, never part of a library's exported API.
 #pragma GCC visibility push(hidden)

@@ -118,10 +118,10 @@ constexpr Vec3::Vec3(const Vec4& v) : x(v.x), y(v.y), z(v.z) {}
 
 static_assert(sizeof(Vec2) == 2 * sizeof(float) && sizeof(Vec3) == 3 * sizeof(float) &&
                   sizeof(Vec4) == 4 * sizeof(float),
-    "vectors are handed to GL as bare float arrays");
+              "vectors are handed to GL as bare float arrays");
 static_assert(std::is_standard_layout<Vec3>::value && std::is_trivially_copyable<Vec3>::value &&
                   offsetof(Vec3, z) == 2 * sizeof(float) && offsetof(Vec4, w) == 3 * sizeof(float),
-    "components are contiguous, x first");
+              "components are contiguous, x first");
 
 // The arithmetic of the three vector types. Every function is defined for
 // Vec2, Vec3 and Vec4 alike (cross for Vec3 only); none changes its
@@ -178,60 +178,123 @@ inline float pinned(float x)
 // register: lane for lane the same operations, so the same bits).
 #if defined(VERGLAS_MATH_SSE2)
 using Lanes = __m128;
-inline Lanes load(const float* p) { return _mm_loadu_ps(p); }
-inline void store(float* p, Lanes v) { _mm_storeu_ps(p, v); }
-inline Lanes splat(float k) { return _mm_set1_ps(k); }
-inline Lanes add(Lanes p, Lanes q) { return _mm_add_ps(p, q); }
-inline Lanes sub(Lanes p, Lanes q) { return _mm_sub_ps(p, q); }
-inline Lanes mul(Lanes p, Lanes q) { return _mm_mul_ps(p, q); }
-inline Lanes div(Lanes p, Lanes q) { return divideLanes(p, q); }
-inline Lanes negate(Lanes p) { return _mm_xor_ps(p, _mm_set1_ps(-0.0f)); }
+inline Lanes load(const float* p)
+{
+    return _mm_loadu_ps(p);
+}
+inline void store(float* p, Lanes v)
+{
+    _mm_storeu_ps(p, v);
+}
+inline Lanes splat(float k)
+{
+    return _mm_set1_ps(k);
+}
+inline Lanes add(Lanes p, Lanes q)
+{
+    return _mm_add_ps(p, q);
+}
+inline Lanes sub(Lanes p, Lanes q)
+{
+    return _mm_sub_ps(p, q);
+}
+inline Lanes mul(Lanes p, Lanes q)
+{
+    return _mm_mul_ps(p, q);
+}
+inline Lanes div(Lanes p, Lanes q)
+{
+    return divideLanes(p, q);
+}
+inline Lanes negate(Lanes p)
+{
+    return _mm_xor_ps(p, _mm_set1_ps(-0.0f));
+}
 #define VERGLAS_MATH_LANES 1
 #elif defined(VERGLAS_MATH_NEON)
 using Lanes = float32x4_t;
-inline Lanes load(const float* p) { return vld1q_f32(p); }
-inline void store(float* p, Lanes v) { vst1q_f32(p, v); }
-inline Lanes splat(float k) { return vdupq_n_f32(k); }
-inline Lanes add(Lanes p, Lanes q) { return vaddq_f32(p, q); }
-inline Lanes sub(Lanes p, Lanes q) { return vsubq_f32(p, q); }
-inline Lanes mul(Lanes p, Lanes q) { return vmulq_f32(p, q); }
-inline Lanes div(Lanes p, Lanes q) { return divideLanes(p, q); }
-inline Lanes negate(Lanes p) { return vnegq_f32(p); }
+inline Lanes load(const float* p)
+{
+    return vld1q_f32(p);
+}
+inline void store(float* p, Lanes v)
+{
+    vst1q_f32(p, v);
+}
+inline Lanes splat(float k)
+{
+    return vdupq_n_f32(k);
+}
+inline Lanes add(Lanes p, Lanes q)
+{
+    return vaddq_f32(p, q);
+}
+inline Lanes sub(Lanes p, Lanes q)
+{
+    return vsubq_f32(p, q);
+}
+inline Lanes mul(Lanes p, Lanes q)
+{
+    return vmulq_f32(p, q);
+}
+inline Lanes div(Lanes p, Lanes q)
+{
+    return divideLanes(p, q);
+}
+inline Lanes negate(Lanes p)
+{
+    return vnegq_f32(p);
+}
 #define VERGLAS_MATH_LANES 1
 #endif
 
 struct Add {
     float operator()(float p, float q) const { return p + q; }
 #if defined(VERGLAS_MATH_LANES)
-    Lanes operator()(Lanes p, Lanes q) const { return add(p, q); }
+    Lanes operator()(Lanes p, Lanes q) const
+    {
+        return add(p, q);
+    }
 #endif
 };
 
 struct Sub {
     float operator()(float p, float q) const { return p - q; }
 #if defined(VERGLAS_MATH_LANES)
-    Lanes operator()(Lanes p, Lanes q) const { return sub(p, q); }
+    Lanes operator()(Lanes p, Lanes q) const
+    {
+        return sub(p, q);
+    }
 #endif
 };
 
 struct Mul {
     float operator()(float p, float q) const { return p * q; }
 #if defined(VERGLAS_MATH_LANES)
-    Lanes operator()(Lanes p, Lanes q) const { return mul(p, q); }
+    Lanes operator()(Lanes p, Lanes q) const
+    {
+        return mul(p, q);
+    }
 #endif
 };
 
 struct Div {
     float operator()(float p, float q) const { return divide(p, q); }
 #if defined(VERGLAS_MATH_LANES)
-    Lanes operator()(Lanes p, Lanes q) const { return div(p, q); }
+    Lanes operator()(Lanes p, Lanes q) const
+    {
+        return div(p, q);
+    }
 #endif
 };
 
 struct Negate {
     float operator()(float p) const { return -p; }
 #if defined(VERGLAS_MATH_LANES)
-    Lanes operator()(Lanes p) const { return negate(p); }
+    Lanes operator()(Lanes p) const
+    {
+        return negate(p);
+    }
 #endif
 };
 
@@ -239,7 +302,10 @@ struct Scale {
     float k;
     float operator()(float p) const { return p * k; }
 #if defined(VERGLAS_MATH_LANES)
-    Lanes operator()(Lanes p) const { return mul(p, splat(k)); }
+    Lanes operator()(Lanes p) const
+    {
+        return mul(p, splat(k));
+    }
 #endif
 };
 
@@ -248,7 +314,10 @@ struct DivideBy {
     float k;
     float operator()(float p) const { return divide(p, k); }
 #if defined(VERGLAS_MATH_LANES)
-    Lanes operator()(Lanes p) const { return div(p, splat(k)); }
+    Lanes operator()(Lanes p) const
+    {
+        return div(p, splat(k));
+    }
 #endif
 };
 
@@ -345,47 +414,86 @@ inline V lerp(const V& a, const V& b, float t)
 // Defined further down, with the other scalar functions.
 inline float floatSqrt(float x);
 
-#define VERGLAS_VECTOR_ARITHMETIC(V)                                                              \
-    inline V operator+(const V& a, const V& b)                                                    \
-    {                                                                                             \
-        return detail::zip(a, b, detail::Add{});                         \
-    }                                                                                             \
-    inline V operator-(const V& a, const V& b)                                                    \
-    {                                                                                             \
-        return detail::zip(a, b, detail::Sub{});                         \
-    }                                                                                             \
-    inline V operator-(const V& v)                                                                \
-    {                                                                                             \
-        return detail::each(v, detail::Negate{});                                       \
-    }                                                                                             \
-    inline V operator*(const V& v, float k)                                                       \
-    {                                                                                             \
-        return detail::each(v, detail::Scale{k});                                   \
-    }                                                                                             \
-    inline V operator*(float k, const V& v) { return v * k; }                                     \
-    inline V operator*(const V& a, const V& b)                                                    \
-    {                                                                                             \
-        return detail::zip(a, b, detail::Mul{});                         \
-    }                                                                                             \
-    inline V operator/(const V& v, float k) { return detail::quotient(v, k); }                    \
-    inline V operator/(const V& a, const V& b)                                                    \
-    {                                                                                             \
-        return detail::zip(a, b, detail::Div{});                         \
-    }                                                                                             \
-    inline V& V::operator+=(const V& b) { return *this = *this + b; }                             \
-    inline V& V::operator-=(const V& b) { return *this = *this - b; }                             \
-    inline V& V::operator*=(float k) { return *this = *this * k; }                                \
-    inline V& V::operator*=(const V& b) { return *this = *this * b; }                             \
-    inline V& V::operator/=(float k) { return *this = *this / k; }                                \
-    inline V& V::operator/=(const V& b) { return *this = *this / b; }                             \
-    inline float dot(const V& a, const V& b) { return detail::dot(a, b); }                        \
-    inline float V::length() const { return floatSqrt(detail::dot(*this, *this)); }               \
-    inline V normalize(const V& v) { return detail::quotient(v, v.length()); }                    \
-    inline float distance(const V& a, const V& b) { return (a - b).length(); }                    \
-    inline V lerp(const V& a, const V& b, float t) { return detail::lerp(a, b, t); }              \
-    V min(const V& a, const V& b);                                                                \
-    V max(const V& a, const V& b);                                                                \
-    V clamp(const V& v, const V& lo, const V& hi);                                                \
+#define VERGLAS_VECTOR_ARITHMETIC(V)                                                                                  \
+    inline V operator+(const V& a, const V& b)                                                                        \
+    {                                                                                                                 \
+        return detail::zip(a, b, detail::Add{});                                                                      \
+    }                                                                                                                 \
+    inline V operator-(const V& a, const V& b)                                                                        \
+    {                                                                                                                 \
+        return detail::zip(a, b, detail::Sub{});                                                                      \
+    }                                                                                                                 \
+    inline V operator-(const V& v)                                                                                    \
+    {                                                                                                                 \
+        return detail::each(v, detail::Negate{});                                                                     \
+    }                                                                                                                 \
+    inline V operator*(const V& v, float k)                                                                           \
+    {                                                                                                                 \
+        return detail::each(v, detail::Scale{k});                                                                     \
+    }                                                                                                                 \
+    inline V operator*(float k, const V& v)                                                                           \
+    {                                                                                                                 \
+        return v * k;                                                                                                 \
+    }                                                                                                                 \
+    inline V operator*(const V& a, const V& b)                                                                        \
+    {                                                                                                                 \
+        return detail::zip(a, b, detail::Mul{});                                                                      \
+    }                                                                                                                 \
+    inline V operator/(const V& v, float k)                                                                           \
+    {                                                                                                                 \
+        return detail::quotient(v, k);                                                                                \
+    }                                                                                                                 \
+    inline V operator/(const V& a, const V& b)                                                                        \
+    {                                                                                                                 \
+        return detail::zip(a, b, detail::Div{});                                                                      \
+    }                                                                                                                 \
+    inline V& V::operator+=(const V& b)                                                                               \
+    {                                                                                                                 \
+        return *this = *this + b;                                                                                     \
+    }                                                                                                                 \
+    inline V& V::operator-=(const V& b)                                                                               \
+    {                                                                                                                 \
+        return *this = *this - b;                                                                                     \
+    }                                                                                                                 \
+    inline V& V::operator*=(float k)                                                                                  \
+    {                                                                                                                 \
+        return *this = *this * k;                                                                                     \
+    }                                                                                                                 \
+    inline V& V::operator*=(const V& b)                                                                               \
+    {                                                                                                                 \
+        return *this = *this * b;                                                                                     \
+    }                                                                                                                 \
+    inline V& V::operator/=(float k)                                                                                  \
+    {                                                                                                                 \
+        return *this = *this / k;                                                                                     \
+    }                                                                                                                 \
+    inline V& V::operator/=(const V& b)                                                                               \
+    {                                                                                                                 \
+        return *this = *this / b;                                                                                     \
+    }                                                                                                                 \
+    inline float dot(const V& a, const V& b)                                                                          \
+    {                                                                                                                 \
+        return detail::dot(a, b);                                                                                     \
+    }                                                                                                                 \
+    inline float V::length() const                                                                                    \
+    {                                                                                                                 \
+        return floatSqrt(detail::dot(*this, *this));                                                                  \
+    }                                                                                                                 \
+    inline V normalize(const V& v)                                                                                    \
+    {                                                                                                                 \
+        return detail::quotient(v, v.length());                                                                       \
+    }                                                                                                                 \
+    inline float distance(const V& a, const V& b)                                                                     \
+    {                                                                                                                 \
+        return (a - b).length();                                                                                      \
+    }                                                                                                                 \
+    inline V lerp(const V& a, const V& b, float t)                                                                    \
+    {                                                                                                                 \
+        return detail::lerp(a, b, t);                                                                                 \
+    }                                                                                                                 \
+    V min(const V& a, const V& b);                                                                                    \
+    V max(const V& a, const V& b);                                                                                    \
+    V clamp(const V& v, const V& lo, const V& hi);                                                                    \
     V clamp(const V& v, float lo, float hi);
 
 VERGLAS_VECTOR_ARITHMETIC(Vec2)
@@ -399,9 +507,8 @@ VERGLAS_VECTOR_ARITHMETIC(Vec4)
 inline Vec3 cross(const Vec3& a, const Vec3& b)
 {
     using detail::pinned;
-    return Vec3(pinned(pinned(a.y * b.z) - pinned(a.z * b.y)),
-        pinned(pinned(a.z * b.x) - pinned(a.x * b.z)),
-        pinned(pinned(a.x * b.y) - pinned(a.y * b.x)));
+    return Vec3(pinned(pinned(a.y * b.z) - pinned(a.z * b.y)), pinned(pinned(a.z * b.x) - pinned(a.x * b.z)),
+                pinned(pinned(a.x * b.y) - pinned(a.y * b.x)));
 }
 
 // Exact comparison of the components (so -0 equals 0 and NaN equals

@@ -95,8 +95,7 @@ public:
     bool upload(BufferObject& buffer, GLenum usage = GL_DYNAMIC_DRAW) const;
 
 private:
-    bool write(std::string_view name, GlslScalar scalar, int columns, int rows, const void* values,
-               const char* given);
+    bool write(std::string_view name, GlslScalar scalar, int columns, int rows, const void* values, const char* given);
     bool refuse(std::string text);
 
     BlockLayout block;

@@ -49,10 +49,10 @@ enum class GlslScalar { floatType, intType, uintType, boolType, doubleType, othe
 
 struct GlslTypeInfo {
     GLenum type = 0;
-    const char* name = "?";    // "vec3", "mat2x4", "?" for a type the table lacks
+    const char* name = "?"; // "vec3", "mat2x4", "?" for a type the table lacks
     GlslScalar scalar = GlslScalar::other;
-    int columns = 1;           // 1 for scalars and vectors
-    int rows = 1;              // components of a vector; rows of a matrix
+    int columns = 1; // 1 for scalars and vectors
+    int rows = 1;    // components of a vector; rows of a matrix
     bool isMatrix() const { return columns > 1; }
     int components() const { return columns * rows; }
     std::size_t scalarSize() const { return scalar == GlslScalar::doubleType ? 8 : 4; }
@@ -67,15 +67,15 @@ enum class BlockKind { uniformBlock, shaderStorageBlock };
 
 // One active member of a block, as the GL lists it.
 struct BlockMember {
-    std::string name;        // the GL's name, "lights[2].position", "weights[0]"
-    GLenum type = 0;         // GL_FLOAT_VEC3, ...
+    std::string name; // the GL's name, "lights[2].position", "weights[0]"
+    GLenum type = 0;  // GL_FLOAT_VEC3, ...
     // The ELEMENT COUNT of an array member (GL_UNIFORM_SIZE / GL_ARRAY_SIZE),
     // 1 for a member that is no array, 0 for the runtime-sized last array of
     // a storage block. Not a size in bytes: that is byteSize().
     GLint arraySize = 1;
-    GLint offset = 0;        // bytes from the block's start, of element 0
-    GLint arrayStride = 0;   // bytes between elements; 0 when no array
-    GLint matrixStride = 0;  // bytes between columns (rows if rowMajor); 0 when no matrix
+    GLint offset = 0;       // bytes from the block's start, of element 0
+    GLint arrayStride = 0;  // bytes between elements; 0 when no array
+    GLint matrixStride = 0; // bytes between columns (rows if rowMajor); 0 when no matrix
     bool rowMajor = false;
     // Storage blocks only: the outermost array around this member, its
     // element count (0 when runtime-sized) and stride; 1 and 0 when there is
@@ -98,10 +98,10 @@ struct BlockMember {
 
 struct BlockLayout {
     BlockKind kind = BlockKind::uniformBlock;
-    std::string name;      // "Lights", "Lights[1]" for an element of an array of blocks
+    std::string name;                // "Lights", "Lights[1]" for an element of an array of blocks
     GLuint index = GL_INVALID_INDEX; // the block index (resource index of a storage block)
     GLint binding = 0;
-    GLint dataSize = 0;    // bytes a buffer for the block needs (GL_UNIFORM_BLOCK_DATA_SIZE)
+    GLint dataSize = 0;               // bytes a buffer for the block needs (GL_UNIFORM_BLOCK_DATA_SIZE)
     std::vector<BlockMember> members; // in the order of their offsets
 
     // The member with exactly the GL's `name`, or null.

@@ -54,9 +54,9 @@
 //    types and ends with a note saying how many more there are.
 
 #include <verglas/composite/Diagnostics.h>
-#include <verglas/sources/BuildOptions.h>
 #include <verglas/shaders/BlockLayout.h>
 #include <verglas/shaders/ShaderStages.h>
+#include <verglas/sources/BuildOptions.h>
 
 #include <cstdint>
 #include <optional>
@@ -170,7 +170,7 @@ struct ShaderBuildLogs {
         bool compiled = false;
         std::string log;
     };
-    std::vector<Stage> stages; // as PreparedShaders::stages
+    std::vector<Stage> stages;  // as PreparedShaders::stages
     bool linkAttempted = false; // every stage compiled (and there was one)
     bool linked = false;
     std::string linkLog;

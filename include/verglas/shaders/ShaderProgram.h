@@ -86,11 +86,11 @@
 
 #include <GL/glew.h>
 
+#include <verglas/composite/CompositeParser.h>
+#include <verglas/composite/Diagnostics.h>
 #include <verglas/math/Mat3.h>
 #include <verglas/math/Mat4.h>
 #include <verglas/math/Vec.h>
-#include <verglas/composite/CompositeParser.h>
-#include <verglas/composite/Diagnostics.h>
 #include <verglas/sources/BuildOptions.h>
 #include <verglas/sources/SourceExpansion.h>
 
@@ -265,8 +265,7 @@ public:
     // Describes the active attribute `name` from the bound array buffer (a
     // byte offset into it) in the bound vertex array and enables it; false,
     // doing nothing, when the name is not an active attribute.
-    bool setAttrPtr(const char* name, GLint components, GLsizei stride, GLint offset, GLenum type,
-                    bool normalized);
+    bool setAttrPtr(const char* name, GLint components, GLsizei stride, GLint offset, GLenum type, bool normalized);
 
     // 0 when the GL rejects the query (for instance without such a stage).
     GLint getGeometryInputType();

@@ -177,13 +177,13 @@ StructField describeField(const char* name, std::size_t offset)
 // VERGLAS_STRUCT_LAYOUT(Type, fields...): the StructDescription of Type,
 // each field given as VERGLAS_FIELD(path), where path is a member
 // ("color"), or a member of a member ("light.color", "lights[2].position").
-#define VERGLAS_STRUCT_LAYOUT(Type, ...)                                                                  \
-    ([] {                                                                                                 \
-        using VerglasDescribedStruct = Type;                                                              \
-        return ::verglas::StructDescription{#Type, sizeof(Type), {__VA_ARGS__}};                          \
+#define VERGLAS_STRUCT_LAYOUT(Type, ...)                                                                              \
+    ([] {                                                                                                             \
+        using VerglasDescribedStruct = Type;                                                                          \
+        return ::verglas::StructDescription{#Type, sizeof(Type), {__VA_ARGS__}};                                      \
     }())
 
-#define VERGLAS_FIELD(path)                                                                               \
-    ::verglas::detail::describeField<                                                                     \
-        std::remove_reference_t<decltype(std::declval<VerglasDescribedStruct&>().path)>>(                 \
+#define VERGLAS_FIELD(path)                                                                                           \
+    ::verglas::detail::describeField<                                                                                 \
+        std::remove_reference_t<decltype(std::declval<VerglasDescribedStruct&>().path)>>(                             \
         #path, offsetof(VerglasDescribedStruct, path))

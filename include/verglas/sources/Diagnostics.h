@@ -140,7 +140,7 @@ namespace detail {
 // The expansion's private builder of line tables: hidden, so the shared
 // library exports the public API only.
 struct __attribute__((visibility("hidden"))) SourceLinesParts;
-}
+} // namespace detail
 
 class SourceLines {
 public:

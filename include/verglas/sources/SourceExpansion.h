@@ -22,10 +22,9 @@
 // and one that exists only as an override is found as if it were on disk.
 //
 // Guards. "#pragma once" marks a file read once per stage: a later include
-// of it adds nothing (the driver gets a blank line for the directive). A classic guard ("#ifndef G / #define G ... #endif")
-// works as it does in the driver: the second copy is skipped by the
-// conditions below. Each stage starts with no file read (a composite file's
-// stages are separate compiles).
+// of it adds nothing (the driver gets a blank line for the directive). A classic guard ("#ifndef G / #define G ...
+// #endif") works as it does in the driver: the second copy is skipped by the conditions below. Each stage starts with
+// no file read (a composite file's stages are separate compiles).
 //
 // Conditions. The expansion follows #if, #ifdef, #ifndef, #elif, #else and
 // #endif as far as it can tell them: it knows the build's defines, every

@@ -45,9 +45,9 @@ inline ::testing::AssertionResult structMatchesBlock(const StructDescription& de
 
 } // namespace verglas::testing
 
-#define EXPECT_STRUCT_MATCHES_BLOCK(description, program, blockName)                                      \
+#define EXPECT_STRUCT_MATCHES_BLOCK(description, program, blockName)                                                  \
     EXPECT_TRUE(::verglas::testing::structMatchesBlock((description), (program), (blockName)))
-#define ASSERT_STRUCT_MATCHES_BLOCK(description, program, blockName)                                      \
+#define ASSERT_STRUCT_MATCHES_BLOCK(description, program, blockName)                                                  \
     ASSERT_TRUE(::verglas::testing::structMatchesBlock((description), (program), (blockName)))
-#define EXPECT_STRUCT_MATCHES_BLOCK_AT(description, program, blockName, prefix)                           \
+#define EXPECT_STRUCT_MATCHES_BLOCK_AT(description, program, blockName, prefix)                                       \
     EXPECT_TRUE(::verglas::testing::structMatchesBlock((description), (program), (blockName), (prefix)))

@@ -42,10 +42,7 @@ inline ::testing::AssertionResult noGlErrorMessages(const std::vector<DebugMessa
 // already there are left alone, for an outer scope.
 class ExpectNoGlErrorMessages {
 public:
-    explicit ExpectNoGlErrorMessages(DebugRecorder& recorder)
-        : recorder_(recorder), start_(recorder.mark())
-    {
-    }
+    explicit ExpectNoGlErrorMessages(DebugRecorder& recorder) : recorder_(recorder), start_(recorder.mark()) {}
     ~ExpectNoGlErrorMessages()
     {
         const std::vector<DebugMessage> errors = recorder_.takeGlErrorsSince(start_);

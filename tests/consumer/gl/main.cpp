@@ -96,7 +96,7 @@ int main()
         }
     }
     const GLenum error = glGetError();
-    std::printf("%s: %d red pixels of %d, GL error 0x%x\n", contextPlatformName(context.platform()),
-        redCount, size * size, error);
+    std::printf("%s: %d red pixels of %d, GL error 0x%x\n", contextPlatformName(context.platform()), redCount,
+                size * size, error);
     return right && redCount > 0 && error == GL_NO_ERROR ? 0 : 1;
 }

@@ -3,12 +3,12 @@
 // limit, groups and stacks, labels read back, and the recorder.
 #include <verglas/buffers/BufferObject.h>
 #include <verglas/buffers/VertexArrayObject.h>
+#include <verglas/composite/Diagnostics.h>
 #include <verglas/context/HeadlessContext.h>
 #include <verglas/debug/DebugGroup.h>
 #include <verglas/debug/DebugRecorder.h>
 #include <verglas/debug/DebugReporter.h>
 #include <verglas/debug/DebugTesting.h>
-#include <verglas/composite/Diagnostics.h>
 #include <verglas/shaders/ShaderProgram.h>
 
 #include "CaseName.h"
@@ -69,16 +69,21 @@ struct FilterCase {
 };
 
 const FilterCase filterCases[] = {
-    {"Nothing", [] { return DebugFilter(); },
+    {"Nothing",
+     [] { return DebugFilter(); },
      // An empty filter leaves the driver as it was: low severity off.
      {apiErrorText, "app perf 12 medium", "third error 13 high", "app other 14 note"}},
-    {"BySource", [] { return DebugFilter().disable(GL_DEBUG_SOURCE_THIRD_PARTY, GL_DONT_CARE, GL_DONT_CARE); },
+    {"BySource",
+     [] { return DebugFilter().disable(GL_DEBUG_SOURCE_THIRD_PARTY, GL_DONT_CARE, GL_DONT_CARE); },
      {apiErrorText, "app other 10 low", "app other 11 low", "app perf 12 medium", "app other 14 note"}},
-    {"ByType", [] { return DebugFilter().disable(GL_DONT_CARE, GL_DEBUG_TYPE_PERFORMANCE, GL_DONT_CARE); },
+    {"ByType",
+     [] { return DebugFilter().disable(GL_DONT_CARE, GL_DEBUG_TYPE_PERFORMANCE, GL_DONT_CARE); },
      {apiErrorText, "app other 10 low", "app other 11 low", "third error 13 high", "app other 14 note"}},
-    {"BySeverity", [] { return DebugFilter().disable(GL_DONT_CARE, GL_DONT_CARE, GL_DEBUG_SEVERITY_LOW); },
+    {"BySeverity",
+     [] { return DebugFilter().disable(GL_DONT_CARE, GL_DONT_CARE, GL_DEBUG_SEVERITY_LOW); },
      {apiErrorText, "app perf 12 medium", "third error 13 high", "app other 14 note"}},
-    {"ById", [] { return DebugFilter().disableIds(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_OTHER, {10}); },
+    {"ById",
+     [] { return DebugFilter().disableIds(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_OTHER, {10}); },
      {apiErrorText, "app other 11 low", "app perf 12 medium", "third error 13 high", "app other 14 note"}},
     {"SourceOffButOneIdOn",
      [] {
@@ -88,9 +93,11 @@ const FilterCase filterCases[] = {
      },
      {apiErrorText, "app other 11 low", "third error 13 high"}},
     {"ErrorsOnly", &DebugFilter::errorsOnly, {apiErrorText, "third error 13 high"}},
-    {"ErrorsAndWarnings", &DebugFilter::errorsAndWarnings,
+    {"ErrorsAndWarnings",
+     &DebugFilter::errorsAndWarnings,
      {apiErrorText, "app perf 12 medium", "third error 13 high"}},
-    {"WithoutNotifications", &DebugFilter::withoutNotifications,
+    {"WithoutNotifications",
+     &DebugFilter::withoutNotifications,
      {apiErrorText, "app other 10 low", "app other 11 low", "app perf 12 medium", "third error 13 high"}},
 };
 
@@ -123,8 +130,7 @@ TEST_P(DebugFilterOnDriver, ArbPathDeliversOnlyWhatTheFilterLets)
     EXPECT_GL_ERROR(GL_INVALID_ENUM);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DebugFilterOnDriver, ::testing::ValuesIn(filterCases),
-                         caseName<FilterCase>);
+INSTANTIATE_TEST_SUITE_P(Kinds, DebugFilterOnDriver, ::testing::ValuesIn(filterCases), caseName<FilterCase>);
 
 class DebugOutputOnDriver : public GlTest {
 protected:
@@ -272,8 +278,8 @@ TEST_F(DebugOutputOnDriver, TheLineFormatPrintsOneLineAMessageWithTheGlNames)
         DebugOutput output(reporter);
         ScopedDebugGroup frame("frame");
         glEnable(0xFFFFFFFF);
-        glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_PERFORMANCE, 3, GL_DEBUG_SEVERITY_MEDIUM,
-                             -1, "slow path");
+        glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_PERFORMANCE, 3, GL_DEBUG_SEVERITY_MEDIUM, -1,
+                             "slow path");
     }
     EXPECT_GL_ERROR(GL_INVALID_ENUM);
     reporter.flush();
@@ -312,8 +318,7 @@ TEST_F(DebugOutputOnDriver, SynchronousErrorShowsTheStackOfTheCall)
     const auto caller = text.find("rejectAnEnable() at ", stack);
     EXPECT_NE(caller, std::string::npos) << text;
     EXPECT_NE(text.find("DebugOutputTest.cpp:", caller), std::string::npos) << text;
-    EXPECT_NE(text.find("SynchronousErrorShowsTheStackOfTheCall_Test::TestBody()", caller), std::string::npos)
-        << text;
+    EXPECT_NE(text.find("SynchronousErrorShowsTheStackOfTheCall_Test::TestBody()", caller), std::string::npos) << text;
     // The reporter's own frames are not shown; one stack, for the error only.
     EXPECT_EQ(text.find("DebugReporter"), std::string::npos) << text;
     EXPECT_EQ(text.find("\tStack:\n", stack + 1), std::string::npos) << text;
@@ -440,7 +445,8 @@ TEST_F(DebugOutputOnDriver, AnOutputDestroyedOffItsContextChangesNothingOnTheCur
     theirOutput.reset();
     ASSERT_TRUE(makeHarnessContextCurrent());
     insert(2, "after one went with its context");
-    EXPECT_EQ(textsOf(mine), (std::vector<std::string>{"after one went elsewhere", "after one went with its context"}));
+    EXPECT_EQ(textsOf(mine),
+              (std::vector<std::string>{"after one went elsewhere", "after one went with its context"}));
     EXPECT_EQ(theirs.size(), 0u);
 }
 
@@ -485,7 +491,8 @@ TEST_F(DebugOutputOnDriver, CompilerMessagesOfABuildNameTheFilesLines)
     const std::string text = "--vertex\n#version 330 core\nvoid main()\n{\n    gl_Position = vec4(0.0);\n}\n"
                              "--fragment\n#version 330 core\nout vec4 colour;\nvoid main()\n{\n"
                              "    colour = vec4(hh);\n}\n";
-    DebugRecorder recorder(DebugFilter().disable(GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE)
+    DebugRecorder recorder(DebugFilter()
+                               .disable(GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE)
                                .enable(GL_DEBUG_SOURCE_SHADER_COMPILER, GL_DONT_CARE, GL_DONT_CARE));
     std::vector<Diagnostic> diagnostics;
     {

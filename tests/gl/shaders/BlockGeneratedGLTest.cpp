@@ -38,29 +38,29 @@ struct LeafType {
 };
 
 const LeafType kLeafTypes[] = {
-    {"float", GlslScalar::floatType, 1, 1}, {"vec2", GlslScalar::floatType, 1, 2},
-    {"vec3", GlslScalar::floatType, 1, 3},  {"vec4", GlslScalar::floatType, 1, 4},
-    {"int", GlslScalar::intType, 1, 1},     {"ivec2", GlslScalar::intType, 1, 2},
-    {"ivec3", GlslScalar::intType, 1, 3},   {"ivec4", GlslScalar::intType, 1, 4},
-    {"uint", GlslScalar::uintType, 1, 1},   {"uvec2", GlslScalar::uintType, 1, 2},
-    {"uvec3", GlslScalar::uintType, 1, 3},  {"uvec4", GlslScalar::uintType, 1, 4},
-    {"bool", GlslScalar::boolType, 1, 1},   {"bvec2", GlslScalar::boolType, 1, 2},
-    {"bvec3", GlslScalar::boolType, 1, 3},  {"bvec4", GlslScalar::boolType, 1, 4},
-    {"mat2", GlslScalar::floatType, 2, 2},  {"mat3", GlslScalar::floatType, 3, 3},
-    {"mat4", GlslScalar::floatType, 4, 4},  {"mat2x3", GlslScalar::floatType, 2, 3},
-    {"mat2x4", GlslScalar::floatType, 2, 4}, {"mat3x2", GlslScalar::floatType, 3, 2},
-    {"mat3x4", GlslScalar::floatType, 3, 4}, {"mat4x2", GlslScalar::floatType, 4, 2},
-    {"mat4x3", GlslScalar::floatType, 4, 3},
-    {"double", GlslScalar::doubleType, 1, 1}, {"dvec2", GlslScalar::doubleType, 1, 2},
-    {"dvec3", GlslScalar::doubleType, 1, 3}, {"dvec4", GlslScalar::doubleType, 1, 4},
-    {"dmat2", GlslScalar::doubleType, 2, 2}, {"dmat3", GlslScalar::doubleType, 3, 3},
-    {"dmat4", GlslScalar::doubleType, 4, 4}, {"dmat2x3", GlslScalar::doubleType, 2, 3},
-    {"dmat3x2", GlslScalar::doubleType, 3, 2}, {"dmat4x3", GlslScalar::doubleType, 4, 3},
+    {"float", GlslScalar::floatType, 1, 1},    {"vec2", GlslScalar::floatType, 1, 2},
+    {"vec3", GlslScalar::floatType, 1, 3},     {"vec4", GlslScalar::floatType, 1, 4},
+    {"int", GlslScalar::intType, 1, 1},        {"ivec2", GlslScalar::intType, 1, 2},
+    {"ivec3", GlslScalar::intType, 1, 3},      {"ivec4", GlslScalar::intType, 1, 4},
+    {"uint", GlslScalar::uintType, 1, 1},      {"uvec2", GlslScalar::uintType, 1, 2},
+    {"uvec3", GlslScalar::uintType, 1, 3},     {"uvec4", GlslScalar::uintType, 1, 4},
+    {"bool", GlslScalar::boolType, 1, 1},      {"bvec2", GlslScalar::boolType, 1, 2},
+    {"bvec3", GlslScalar::boolType, 1, 3},     {"bvec4", GlslScalar::boolType, 1, 4},
+    {"mat2", GlslScalar::floatType, 2, 2},     {"mat3", GlslScalar::floatType, 3, 3},
+    {"mat4", GlslScalar::floatType, 4, 4},     {"mat2x3", GlslScalar::floatType, 2, 3},
+    {"mat2x4", GlslScalar::floatType, 2, 4},   {"mat3x2", GlslScalar::floatType, 3, 2},
+    {"mat3x4", GlslScalar::floatType, 3, 4},   {"mat4x2", GlslScalar::floatType, 4, 2},
+    {"mat4x3", GlslScalar::floatType, 4, 3},   {"double", GlslScalar::doubleType, 1, 1},
+    {"dvec2", GlslScalar::doubleType, 1, 2},   {"dvec3", GlslScalar::doubleType, 1, 3},
+    {"dvec4", GlslScalar::doubleType, 1, 4},   {"dmat2", GlslScalar::doubleType, 2, 2},
+    {"dmat3", GlslScalar::doubleType, 3, 3},   {"dmat4", GlslScalar::doubleType, 4, 4},
+    {"dmat2x3", GlslScalar::doubleType, 2, 3}, {"dmat3x2", GlslScalar::doubleType, 3, 2},
+    {"dmat4x3", GlslScalar::doubleType, 4, 3},
 };
 
 // Member names, some of them what the header derives type and padding
 // names from, some C++ keywords that GLSL allows.
-const char* const kNames[] = {"a", "b", "c", "value", "light", "Light", "pad0", "pad1", "LightElement",
+const char* const kNames[] = {"a",   "b",       "c",    "value",  "light", "Light", "pad0", "pad1", "LightElement",
                               "new", "private", "data", "Struct", "x"};
 
 // One leaf scalar of a generated block: how the shader reads it, where the
@@ -92,8 +92,8 @@ public:
 
     // A block declaration (with its struct types first), the words the
     // shader reads, and the writes that give them.
-    void generate(const std::string& blockName, bool storage, std::string& declarations,
-                  std::vector<Word>& words, std::vector<Write>& writes)
+    void generate(const std::string& blockName, bool storage, std::string& declarations, std::vector<Word>& words,
+                  std::vector<Write>& writes)
     {
         structs.clear();
         prefix = blockName + "_";
@@ -271,8 +271,8 @@ bool writeValue(BlockImage& image, const Write& w)
         if (t.columns == 3 && t.rows == 3)
             return image.set(w.name, Mat3(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]));
         if (t.columns == 4 && t.rows == 4)
-            return image.set(w.name, Mat4(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10],
-                                          v[11], v[12], v[13], v[14], v[15]));
+            return image.set(w.name, Mat4(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11],
+                                          v[12], v[13], v[14], v[15]));
         return image.setFloats(w.name, v, n);
     }
     if (t.scalar == GlslScalar::intType) {
@@ -401,10 +401,9 @@ TEST_P(GeneratedBlockReadbackTest, ValuesWrittenByNameAreReadBackByTheShader)
         const std::vector<std::uint32_t> words = captureWords(batch.words.size());
         program.unbind();
         for (std::size_t i = 0; i < words.size(); ++i)
-            ASSERT_EQ(words[i], batch.words[i].expected)
-                << batch.words[i].expression << " in blocks " << first << " to "
-                << first + batch.blockNames.size() - 1 << ":\n"
-                << batch.declarations;
+            ASSERT_EQ(words[i], batch.words[i].expected) << batch.words[i].expression << " in blocks " << first
+                                                         << " to " << first + batch.blockNames.size() - 1 << ":\n"
+                                                         << batch.declarations;
     }
 }
 
@@ -427,15 +426,15 @@ TEST_F(GeneratedBlockTest, EmittedHeadersCompileWithEveryAssertHolding)
             std::string log;
             ASSERT_TRUE(buildReadbackProgram(program, batch.layoutShader(), &log)) << log;
             const std::string header = "blocks" + std::to_string(first) + ".h";
-            dir.write(header, emitBlockHeader(getBlockLayouts(program.getProgram()), "blocks " +
-                                                  std::to_string(first), "b" + std::to_string(first)));
+            dir.write(header, emitBlockHeader(getBlockLayouts(program.getProgram()), "blocks " + std::to_string(first),
+                                              "b" + std::to_string(first)));
             unit += "#include \"" + header + "\"\n";
         }
         const std::string source = dir.write("unit" + std::to_string(unitStart) + ".cpp", unit);
         const std::string errors = dir.file("errors.txt");
         const std::string command = std::string("'") + VERGLAS_TEST_CXX +
-                                    "' -std=c++17 -Wall -Wextra -Werror -fsyntax-only '" + source + "' > '" +
-                                    errors + "' 2>&1";
+                                    "' -std=c++17 -Wall -Wextra -Werror -fsyntax-only '" + source + "' > '" + errors +
+                                    "' 2>&1";
         const int status = std::system(command.c_str());
         const std::string output = readFile(errors);
         EXPECT_EQ(status, 0) << output.substr(0, 4000);
@@ -465,8 +464,8 @@ StructDescription describeAsTheHeaderDoes(const BlockLayout& block)
         const std::size_t scalar = t.scalarSize();
         f.shape.typeName = "generated";
         if (m.isArray())
-            f.shape.dimensions.push_back({static_cast<std::size_t>(std::max(m.arraySize, 1)),
-                                          static_cast<std::size_t>(m.arrayStride)});
+            f.shape.dimensions.push_back(
+                {static_cast<std::size_t>(std::max(m.arraySize, 1)), static_cast<std::size_t>(m.arrayStride)});
         if (t.isMatrix()) {
             const std::size_t stride = static_cast<std::size_t>(m.matrixStride);
             f.shape.dimensions.push_back({static_cast<std::size_t>(m.rowMajor ? t.rows : t.columns), stride});
@@ -494,9 +493,8 @@ TEST_F(GeneratedBlockTest, EveryOneFieldMutationOfAMatchingStructIsReported)
                 const std::string field = "`" + matching.fields[i].name + "`";
                 auto reported = [&](const StructDescription& mutated) {
                     const std::vector<std::string> messages = checkStructLayout(mutated, block);
-                    return std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
-                        return m.compare(0, field.size(), field) == 0;
-                    });
+                    return std::any_of(messages.begin(), messages.end(),
+                                       [&](const std::string& m) { return m.compare(0, field.size(), field) == 0; });
                 };
                 StructDescription removed = matching;
                 removed.fields.erase(removed.fields.begin() + static_cast<std::ptrdiff_t>(i));

@@ -37,13 +37,19 @@ layout(std140) uniform Lights {
 )";
 
 // Every word of the block, in the order of `kLightsWords`.
-const std::vector<std::string> kLightsWords = {
-    "floatBitsToUint(light.color.x)", "floatBitsToUint(light.color.z)", "floatBitsToUint(light.intensity)",
-    "floatBitsToUint(lights[2].position.w)", "floatBitsToUint(lights[1].color.y)",
-    "floatBitsToUint(weights[3])", "floatBitsToUint(dirs[1].z)",
-    "floatBitsToUint(normal[0][1])", // column 0, row 1
-    "floatBitsToUint(model[3][0])",  // column 3, row 0: a translation
-    "floatBitsToUint(view[3][0])", "uint(count)", "uint(on)", "ids.y"};
+const std::vector<std::string> kLightsWords = {"floatBitsToUint(light.color.x)",
+                                               "floatBitsToUint(light.color.z)",
+                                               "floatBitsToUint(light.intensity)",
+                                               "floatBitsToUint(lights[2].position.w)",
+                                               "floatBitsToUint(lights[1].color.y)",
+                                               "floatBitsToUint(weights[3])",
+                                               "floatBitsToUint(dirs[1].z)",
+                                               "floatBitsToUint(normal[0][1])", // column 0, row 1
+                                               "floatBitsToUint(model[3][0])",  // column 3, row 0: a translation
+                                               "floatBitsToUint(view[3][0])",
+                                               "uint(count)",
+                                               "uint(on)",
+                                               "ids.y"};
 
 float f(std::uint32_t word)
 {
@@ -174,7 +180,11 @@ const Refusal kRefusals[] = {
     {"BoolForInt", [](BlockImage& b) { return b.set("count", true); }, "`count`: a int member, given a bool"},
     {"Mat4ForMat3", [](BlockImage& b) { return b.set("normal", Mat4(1.0f)); },
      "`normal`: a mat3 member, given a Mat4"},
-    {"TooFewComponents", [](BlockImage& b) { const float v[2] = {1, 2}; return b.setFloats("dirs[0]", v, 2); },
+    {"TooFewComponents",
+     [](BlockImage& b) {
+         const float v[2] = {1, 2};
+         return b.setFloats("dirs[0]", v, 2);
+     },
      "`dirs[0]`: a vec3 member, given 2 float values"},
     {"LeafIndexOutOfRange", [](BlockImage& b) { return b.set("weights[4]", 1.0f); },
      "`weights[4]`: index 4 is out of range: `weights` has 4 elements"},
@@ -256,10 +266,10 @@ struct MaterialCpp {
     float pad2[3];
 };
 
-const StructDescription kMaterial = VERGLAS_STRUCT_LAYOUT(MaterialCpp, VERGLAS_FIELD(uv), VERGLAS_FIELD(gloss),
-    VERGLAS_FIELD(color), VERGLAS_FIELD(alpha), VERGLAS_FIELD(tint), VERGLAS_FIELD(mode), VERGLAS_FIELD(flags),
-    VERGLAS_FIELD(model), VERGLAS_FIELD(weights), VERGLAS_FIELD(light.color), VERGLAS_FIELD(light.intensity),
-    VERGLAS_FIELD(lit));
+const StructDescription kMaterial = VERGLAS_STRUCT_LAYOUT(
+    MaterialCpp, VERGLAS_FIELD(uv), VERGLAS_FIELD(gloss), VERGLAS_FIELD(color), VERGLAS_FIELD(alpha),
+    VERGLAS_FIELD(tint), VERGLAS_FIELD(mode), VERGLAS_FIELD(flags), VERGLAS_FIELD(model), VERGLAS_FIELD(weights),
+    VERGLAS_FIELD(light.color), VERGLAS_FIELD(light.intensity), VERGLAS_FIELD(lit));
 
 class StructLayoutTest : public ReadbackLayoutTest {
 protected:
@@ -328,9 +338,10 @@ struct Naive {
 
 TEST_F(StructLayoutTest, MessagesGiveBothNumbersAndTheReason)
 {
-    const StructDescription naive = VERGLAS_STRUCT_LAYOUT(Naive, VERGLAS_FIELD(uv), VERGLAS_FIELD(gloss),
-        VERGLAS_FIELD(color), VERGLAS_FIELD(alpha), VERGLAS_FIELD(tint), VERGLAS_FIELD(mode), VERGLAS_FIELD(flags),
-        VERGLAS_FIELD(model), VERGLAS_FIELD(weights), VERGLAS_FIELD(lit));
+    const StructDescription naive =
+        VERGLAS_STRUCT_LAYOUT(Naive, VERGLAS_FIELD(uv), VERGLAS_FIELD(gloss), VERGLAS_FIELD(color),
+                              VERGLAS_FIELD(alpha), VERGLAS_FIELD(tint), VERGLAS_FIELD(mode), VERGLAS_FIELD(flags),
+                              VERGLAS_FIELD(model), VERGLAS_FIELD(weights), VERGLAS_FIELD(lit));
     const std::vector<std::string> messages = checkStructLayout(naive, material);
     const std::vector<std::string> expected = {
         "`color`: C++ offset 12, GLSL 16 (a vec3 is aligned to 16 under std140)",
@@ -368,10 +379,9 @@ TEST_F(StructLayoutTest, RowMajorStorageAgainstAColumnMajorMatrix)
                                                           {"floatBitsToUint(view[0][0] + normal[0][0] + raw[0][0])"}),
                                      &log))
         << log;
-    const std::vector<std::string> messages =
-        checkStructLayout(VERGLAS_STRUCT_LAYOUT(Transforms, VERGLAS_FIELD(view), VERGLAS_FIELD(normal),
-                                                VERGLAS_FIELD(raw)),
-                          *findBlockLayout(other.getProgram(), "Transforms"));
+    const std::vector<std::string> messages = checkStructLayout(
+        VERGLAS_STRUCT_LAYOUT(Transforms, VERGLAS_FIELD(view), VERGLAS_FIELD(normal), VERGLAS_FIELD(raw)),
+        *findBlockLayout(other.getProgram(), "Transforms"));
     const std::vector<std::string> expected = {
         "`view`: a C++ Mat4 is stored row by row, the GLSL mat4 column by column (declare it layout(row_major), "
         "or store the transpose)",
@@ -397,8 +407,8 @@ TEST_F(StructLayoutTest, ANestedStructCheckedAtItsPrefix)
         Vec4 color;
         float intensity;
     };
-    EXPECT_EQ(checkStructLayout(VERGLAS_STRUCT_LAYOUT(Wide, VERGLAS_FIELD(color), VERGLAS_FIELD(intensity)),
-                                material, "light"),
+    EXPECT_EQ(checkStructLayout(VERGLAS_STRUCT_LAYOUT(Wide, VERGLAS_FIELD(color), VERGLAS_FIELD(intensity)), material,
+                                "light"),
               (std::vector<std::string>{"`color`: C++ Vec4, GLSL vec3", "`intensity`: C++ offset 16, GLSL 12"}));
     EXPECT_EQ(checkStructLayout(light, material, "shade"),
               std::vector<std::string>{"`shade`: no such struct in uniform block Material"});
@@ -424,14 +434,13 @@ layout(std430, binding = 3) buffer Items {
 )";
     ShaderProgram program;
     std::string log;
-    ASSERT_TRUE(buildReadbackProgram(program,
-                                     readbackVertexShader("430 core", declarations,
-                                                          {"floatBitsToUint(store.scale)", "floatBitsToUint(store.pair.y)",
-                                                           "floatBitsToUint(store.fixedItems[1].p.z)",
-                                                           "floatBitsToUint(store.weights[2])",
-                                                           "floatBitsToUint(store.items[2].w)",
-                                                           "uint(store.items.length())"}),
-                                     &log))
+    ASSERT_TRUE(buildReadbackProgram(
+        program,
+        readbackVertexShader("430 core", declarations,
+                             {"floatBitsToUint(store.scale)", "floatBitsToUint(store.pair.y)",
+                              "floatBitsToUint(store.fixedItems[1].p.z)", "floatBitsToUint(store.weights[2])",
+                              "floatBitsToUint(store.items[2].w)", "uint(store.items.length())"}),
+        &log))
         << log;
     const std::optional<BlockLayout> block = findBlockLayout(program.getProgram(), "Items");
     ASSERT_TRUE(block);
@@ -483,12 +492,13 @@ TEST_F(StorageBlockTest, OuterArrayElementsListedOnceWithoutAnInstanceName)
         GTEST_SKIP() << "the context has no shader storage blocks";
     ShaderProgram program;
     std::string log;
-    ASSERT_TRUE(buildReadbackProgram(program,
-                                     readbackVertexShader("430 core",
-                                                          "struct Item { vec3 p; float w; };\n"
-                                                          "layout(std430) buffer Flat { float first; Item items[3]; };",
-                                                          {"floatBitsToUint(first + items[2].w)"}),
-                                     &log))
+    ASSERT_TRUE(
+        buildReadbackProgram(program,
+                             readbackVertexShader("430 core",
+                                                  "struct Item { vec3 p; float w; };\n"
+                                                  "layout(std430) buffer Flat { float first; Item items[3]; };",
+                                                  {"floatBitsToUint(first + items[2].w)"}),
+                             &log))
         << log;
     const std::optional<BlockLayout> block = findBlockLayout(program.getProgram(), "Flat");
     ASSERT_TRUE(block);

@@ -15,8 +15,8 @@ std::string readbackVertexShader(const std::string& version, const std::string& 
     source += "void main()\n{\n";
     const std::size_t vertices = (words.size() + kWordsPerVertex - 1) / kWordsPerVertex;
     for (std::size_t vertex = 0; vertex < vertices; ++vertex) {
-        source += std::string(vertex == 0 ? "    " : "    else ") + "if (gl_VertexID == " + std::to_string(vertex) +
-                  ") {\n";
+        source +=
+            std::string(vertex == 0 ? "    " : "    else ") + "if (gl_VertexID == " + std::to_string(vertex) + ") {\n";
         for (std::size_t v = 0; v < kReadbackVectors; ++v) {
             source += "        readback" + std::to_string(v) + " = uvec4(";
             for (std::size_t c = 0; c < 4; ++c) {

@@ -88,9 +88,9 @@ void expectMarksMet(const std::vector<Mark>& marks, const std::vector<Diagnostic
         while (next < diagnostics.size() &&
                (diagnostics[next].continuation || diagnostics[next].severity != mark.severity))
             ++next;
-        ASSERT_LT(next, diagnostics.size()) << "no " << severityName(mark.severity) << " for line " << mark.line
-                                            << " in\n"
-                                            << describe(diagnostics);
+        ASSERT_LT(next, diagnostics.size())
+            << "no " << severityName(mark.severity) << " for line " << mark.line << " in\n"
+            << describe(diagnostics);
         const Diagnostic& d = diagnostics[next++];
         EXPECT_EQ(d.file, file);
         EXPECT_EQ(d.line, mark.line) << describe(diagnostics);

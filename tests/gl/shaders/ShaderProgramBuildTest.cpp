@@ -26,9 +26,9 @@ const std::string kStarted = "Started loading composite shader from ";
 // comparison holds whatever the driver says for clean sources.
 std::string cleanPairLog(const ShaderProgram& p)
 {
-    return "Loading vertex shader.\n" + shaderInfoLog(p.getShader(GL_VERTEX_SHADER)) +
-           "Loading fragment shader.\n" + shaderInfoLog(p.getShader(GL_FRAGMENT_SHADER)) + "Linking programs\n" +
-           programInfoLog(p.getProgram()) + "Link successfull\n";
+    return "Loading vertex shader.\n" + shaderInfoLog(p.getShader(GL_VERTEX_SHADER)) + "Loading fragment shader.\n" +
+           shaderInfoLog(p.getShader(GL_FRAGMENT_SHADER)) + "Linking programs\n" + programInfoLog(p.getProgram()) +
+           "Link successfull\n";
 }
 
 using CompositeBuild = GlTest;
@@ -134,9 +134,8 @@ TEST_P(HeaderSpelling, OpensTheRightSection)
     if (c.opensVertex) {
         EXPECT_TRUE(built) << program.getLog();
         EXPECT_EQ(program.getLog(), kStarted + "\n" + "Loading vertex shader.\n" +
-                                        shaderInfoLog(program.getShader(GL_VERTEX_SHADER)) +
-                                        "Linking programs\n" + programInfoLog(program.getProgram()) +
-                                        "Link successfull\n");
+                                        shaderInfoLog(program.getShader(GL_VERTEX_SHADER)) + "Linking programs\n" +
+                                        programInfoLog(program.getProgram()) + "Link successfull\n");
     } else {
         EXPECT_FALSE(built);
         EXPECT_EQ(program.getLog(), kStarted + "\nLinking programs\nGL_INVALID_VALUE");
@@ -200,8 +199,7 @@ TEST_F(CompositeBuild, AllFiveStagesAreLoggedInCompileOrder)
               kStarted + "\n" + "Loading vertex shader.\n" + shaderInfoLog(program.getShader(GL_VERTEX_SHADER)) +
                   "Loading fragment shader.\n" + shaderInfoLog(program.getShader(GL_FRAGMENT_SHADER)) +
                   "Loading geometry shader.\n" + shaderInfoLog(program.getShader(GL_GEOMETRY_SHADER)) +
-                  "Loading tesselation control shader.\n" +
-                  shaderInfoLog(program.getShader(GL_TESS_CONTROL_SHADER)) +
+                  "Loading tesselation control shader.\n" + shaderInfoLog(program.getShader(GL_TESS_CONTROL_SHADER)) +
                   "Loading tesselation evaluation shader.\n" +
                   shaderInfoLog(program.getShader(GL_TESS_EVALUATION_SHADER)) + "Linking programs\n" +
                   programInfoLog(program.getProgram()) + "Link successfull\n");
@@ -218,8 +216,8 @@ TEST_F(CompositeBuild, LastNonEmptySectionOfAStageWins)
 {
     // The first vertex body would not compile; only the second is used.
     ShaderProgram program;
-    ASSERT_TRUE(program.loadCompositeFromString("--vertex\nthis is not GLSL\n--vertex\n" + kVertex +
-                                                "--fragment\n" + kFragment))
+    ASSERT_TRUE(program.loadCompositeFromString("--vertex\nthis is not GLSL\n--vertex\n" + kVertex + "--fragment\n" +
+                                                kFragment))
         << program.getLog();
     EXPECT_EQ(shaderSource(program.getShader(GL_VERTEX_SHADER)), kVertex);
     EXPECT_EQ(attachedShaders(program.getProgram()).size(), 2u) << "one shader per stage";
@@ -288,8 +286,8 @@ TEST_F(CompositeBuild, FragmentFailureStopsBeforeLinkAndLaterStages)
     const std::string fragmentLog = shaderInfoLog(program.getShader(GL_FRAGMENT_SHADER));
     EXPECT_NE(fragmentLog, "") << "the compiler explains the failure";
     EXPECT_EQ(program.getLog(), kStarted + "\n" + "Loading vertex shader.\n" +
-                                    shaderInfoLog(program.getShader(GL_VERTEX_SHADER)) +
-                                    "Loading fragment shader.\n" + fragmentLog);
+                                    shaderInfoLog(program.getShader(GL_VERTEX_SHADER)) + "Loading fragment shader.\n" +
+                                    fragmentLog);
     EXPECT_EQ(program.getShader(GL_GEOMETRY_SHADER), 0u);
     EXPECT_NE(program.getShader(GL_FRAGMENT_SHADER), 0u) << "the failed shader is kept until clear";
     EXPECT_EQ(attachedShaders(program.getProgram()).size(), 1u) << "only the vertex shader was attached";
@@ -303,8 +301,7 @@ TEST_F(CompositeBuild, LinkFailureLogsTheProgramInfoLog)
     const std::string linkLog = programInfoLog(program.getProgram());
     EXPECT_NE(linkLog, "");
     EXPECT_EQ(program.getLog(), kStarted + "\n" + "Loading vertex shader.\n" +
-                                    shaderInfoLog(program.getShader(GL_VERTEX_SHADER)) +
-                                    "Loading fragment shader.\n" +
+                                    shaderInfoLog(program.getShader(GL_VERTEX_SHADER)) + "Loading fragment shader.\n" +
                                     shaderInfoLog(program.getShader(GL_FRAGMENT_SHADER)) + "Linking programs\n" +
                                     linkLog);
     EXPECT_FALSE(program.isOk());
@@ -440,8 +437,8 @@ TEST_F(StageBuild, UnknownShaderTypeIsRefused)
     EXPECT_FALSE(program.loadShaderFromBuffer(&source, GL_TEXTURE_2D));
     EXPECT_EQ(program.getLog(), "Unknown shader type.\n");
     EXPECT_NE(program.getProgram(), 0u) << "the program was made before the type was looked at";
-    for (GLenum type : {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER, GL_TESS_CONTROL_SHADER,
-                        GL_TESS_EVALUATION_SHADER})
+    for (GLenum type :
+         {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER, GL_TESS_CONTROL_SHADER, GL_TESS_EVALUATION_SHADER})
         EXPECT_EQ(program.getShader(type), 0u);
     EXPECT_TRUE(attachedShaders(program.getProgram()).empty());
     // The GL refused to create a shader of that type; the error is left for

@@ -55,8 +55,7 @@ protected:
         GlTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(program.loadCompositeFromString(composite(kUniformVertex, kUniformFragment)))
-            << program.getLog();
+        ASSERT_TRUE(program.loadCompositeFromString(composite(kUniformVertex, kUniformFragment))) << program.getLog();
         program.bind();
     }
 
@@ -95,8 +94,7 @@ TEST_P(UniformSetter, NameFormSetsTheUniform)
     const SetterCase& c = GetParam();
     EXPECT_TRUE(c.byName(program, c.uniform));
     const auto values = readFloats(c.uniform);
-    EXPECT_EQ(std::vector<float>(values.begin(), values.begin() + static_cast<long>(c.expected.size())),
-              c.expected);
+    EXPECT_EQ(std::vector<float>(values.begin(), values.begin() + static_cast<long>(c.expected.size())), c.expected);
 }
 
 TEST_P(UniformSetter, LocationFormSetsTheUniform)
@@ -104,8 +102,7 @@ TEST_P(UniformSetter, LocationFormSetsTheUniform)
     const SetterCase& c = GetParam();
     EXPECT_TRUE(c.byLocation(program, loc(c.uniform)));
     const auto values = readFloats(c.uniform);
-    EXPECT_EQ(std::vector<float>(values.begin(), values.begin() + static_cast<long>(c.expected.size())),
-              c.expected);
+    EXPECT_EQ(std::vector<float>(values.begin(), values.begin() + static_cast<long>(c.expected.size())), c.expected);
 }
 
 TEST_P(UniformSetter, MissingOrDroppedNameSetsNothing)
@@ -126,21 +123,41 @@ TEST_P(UniformSetter, LocationMinusOneIsPassedOnAndIgnored)
 }
 
 const SetterCase kSetterCases[] = {
-    {"vec4", "v4", [](ShaderProgram& p, const char* n) { return p.setUniformVector(n, Vec4(1.5f, -2, 3, 4.25f)); },
+    {"vec4",
+     "v4",
+     [](ShaderProgram& p, const char* n) { return p.setUniformVector(n, Vec4(1.5f, -2, 3, 4.25f)); },
      [](ShaderProgram& p, GLint l) { return p.setUniformVector(l, Vec4(1.5f, -2, 3, 4.25f)); },
      {1.5f, -2, 3, 4.25f}},
-    {"vec3", "v3", [](ShaderProgram& p, const char* n) { return p.setUniformVector(n, Vec3(7, 8, 9)); },
-     [](ShaderProgram& p, GLint l) { return p.setUniformVector(l, Vec3(7, 8, 9)); }, {7, 8, 9}},
-    {"vec2", "v2", [](ShaderProgram& p, const char* n) { return p.setUniformVector(n, Vec2(-0.5f, 0.25f)); },
-     [](ShaderProgram& p, GLint l) { return p.setUniformVector(l, Vec2(-0.5f, 0.25f)); }, {-0.5f, 0.25f}},
-    {"float", "f", [](ShaderProgram& p, const char* n) { return p.setUniformFloat(n, 2.5f); },
-     [](ShaderProgram& p, GLint l) { return p.setUniformFloat(l, 2.5f); }, {2.5f}},
-    {"int", "i", [](ShaderProgram& p, const char* n) { return p.setUniformInt(n, -42); },
-     [](ShaderProgram& p, GLint l) { return p.setUniformInt(l, -42); }, {-42}},
-    {"uint", "u", [](ShaderProgram& p, const char* n) { return p.setUniformUInt(n, 4000000000u); },
-     [](ShaderProgram& p, GLint l) { return p.setUniformUInt(l, 4000000000u); }, {4000000000.0f}},
-    {"texture", "tex", [](ShaderProgram& p, const char* n) { return p.setTexture(n, 3); },
-     [](ShaderProgram& p, GLint l) { return p.setTexture(l, 3); }, {3}},
+    {"vec3",
+     "v3",
+     [](ShaderProgram& p, const char* n) { return p.setUniformVector(n, Vec3(7, 8, 9)); },
+     [](ShaderProgram& p, GLint l) { return p.setUniformVector(l, Vec3(7, 8, 9)); },
+     {7, 8, 9}},
+    {"vec2",
+     "v2",
+     [](ShaderProgram& p, const char* n) { return p.setUniformVector(n, Vec2(-0.5f, 0.25f)); },
+     [](ShaderProgram& p, GLint l) { return p.setUniformVector(l, Vec2(-0.5f, 0.25f)); },
+     {-0.5f, 0.25f}},
+    {"float",
+     "f",
+     [](ShaderProgram& p, const char* n) { return p.setUniformFloat(n, 2.5f); },
+     [](ShaderProgram& p, GLint l) { return p.setUniformFloat(l, 2.5f); },
+     {2.5f}},
+    {"int",
+     "i",
+     [](ShaderProgram& p, const char* n) { return p.setUniformInt(n, -42); },
+     [](ShaderProgram& p, GLint l) { return p.setUniformInt(l, -42); },
+     {-42}},
+    {"uint",
+     "u",
+     [](ShaderProgram& p, const char* n) { return p.setUniformUInt(n, 4000000000u); },
+     [](ShaderProgram& p, GLint l) { return p.setUniformUInt(l, 4000000000u); },
+     {4000000000.0f}},
+    {"texture",
+     "tex",
+     [](ShaderProgram& p, const char* n) { return p.setTexture(n, 3); },
+     [](ShaderProgram& p, GLint l) { return p.setTexture(l, 3); },
+     {3}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Uniforms, UniformSetter, ::testing::ValuesIn(kSetterCases), caseName<SetterCase>);

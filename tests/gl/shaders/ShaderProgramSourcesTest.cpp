@@ -58,8 +58,8 @@ TEST_F(TwoFileBuild, UnusableVertexFileBuildsTheFragmentStageAlone)
         const std::string linkEnd = built ? "Link successfull\n" : "";
         EXPECT_EQ(program.getLog(), "Error loading vertex shader " + vertex + "\n" +
                                         "Loading fragment shader\nLoading fragment shader.\n" +
-                                        shaderInfoLog(program.getShader(GL_FRAGMENT_SHADER)) +
-                                        "Linking programs\n" + programInfoLog(program.getProgram()) + linkEnd)
+                                        shaderInfoLog(program.getShader(GL_FRAGMENT_SHADER)) + "Linking programs\n" +
+                                        programInfoLog(program.getProgram()) + linkEnd)
             << name;
         EXPECT_EQ(program.getShader(GL_VERTEX_SHADER), 0u);
     }
@@ -188,8 +188,9 @@ TEST_F(ProgramBinary, SavedBinaryLoadsIntoAnotherObjectAndDraws)
     const std::unique_ptr<DataBuffer> binary = source.getBinary(&againFormat);
     ASSERT_NE(binary, nullptr);
     EXPECT_EQ(againFormat, format);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(binary->getPtr()), static_cast<std::size_t>(binary->getLength())),
-              saved);
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(binary->getPtr()), static_cast<std::size_t>(binary->getLength())),
+        saved);
     EXPECT_TRUE(binary->ownsData()) << "the caller's buffer owns the retrieved block";
 
     // Another object, built as a solid-blue program, takes the binary over.

@@ -226,7 +226,8 @@ TEST_F(Reloader, AFifoIsRefusedAsNotARegularFile)
     // Never opened: with no writer an open would wait for ever.
     EXPECT_EQ(onFifo.reloadIfChanged(), ShaderReloader::Reload::failed);
     ASSERT_EQ(onFifo.getDiagnostics().size(), 1u);
-    EXPECT_EQ(formatDiagnostic(onFifo.getDiagnostics()[0]), fifo + ": error: cannot read the file: not a regular file");
+    EXPECT_EQ(formatDiagnostic(onFifo.getDiagnostics()[0]),
+              fifo + ": error: cannot read the file: not a regular file");
     EXPECT_EQ(onFifo.reloadIfChanged(), ShaderReloader::Reload::unchanged);
 }
 

@@ -52,9 +52,8 @@ OffscreenTriangle::OffscreenTriangle(const float rgb[3])
     glViewport(0, 0, size, size);
 
     const float vertices[18] = {
-        -0.9f, -0.9f, 0.0f, rgb[0], rgb[1], rgb[2],
-        0.0f,  0.9f,  0.0f, rgb[0], rgb[1], rgb[2],
-        0.9f,  -0.9f, 0.0f, rgb[0], rgb[1], rgb[2],
+        -0.9f,  -0.9f,  0.0f,   rgb[0], rgb[1], rgb[2], 0.0f,   0.9f,   0.0f,
+        rgb[0], rgb[1], rgb[2], 0.9f,   -0.9f,  0.0f,   rgb[0], rgb[1], rgb[2],
     };
     glGenVertexArrays(1, &vao);
     glGenBuffers(1, &vbo);

@@ -6,10 +6,10 @@
 #include "GlHarness.h"
 #include "ScratchDir.h"
 
-#include <verglas/shaders/ShaderStages.h>
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <verglas/shaders/ShaderStages.h>
 
 namespace shadertest {
 
@@ -91,7 +91,6 @@ private:
     GLboolean& flag;
     GLboolean saved;
 };
-
 
 // Makes `dir` the working directory for the object's lifetime.
 class WorkingDir {

@@ -34,7 +34,9 @@ std::vector<std::string> lint(const std::string& text)
 const std::string kBody = "void main() {}\n";
 
 const LintCase kLintCases[] = {
-    {"clean_file_has_no_finding", "// lit\n--vertex\n" + kBody + "-- Fragment \r\n" + kBody + "--notes\nfree text\n", {}},
+    {"clean_file_has_no_finding",
+     "// lit\n--vertex\n" + kBody + "-- Fragment \r\n" + kBody + "--notes\nfree text\n",
+     {}},
     {"indented_header_names_its_column",
      "--vertex\n" + kBody + "  --fragment\n" + kBody,
      {"f.glsl:3:3: warning: blanks before '--fragment': the line is not a section header (a header starts in column "
@@ -67,8 +69,10 @@ const LintCase kLintCases[] = {
      "--vertex\n--fragment\n",
      {"f.glsl: warning: no stage section (--vertex, --fragment, --geometry, --tesscontrol, --tesseval) with any "
       "code: nothing is built"}},
-    {"empty_text", "", {"f.glsl: warning: no stage section (--vertex, --fragment, --geometry, --tesscontrol, "
-                        "--tesseval) with any code: nothing is built"}},
+    {"empty_text",
+     "",
+     {"f.glsl: warning: no stage section (--vertex, --fragment, --geometry, --tesscontrol, "
+      "--tesseval) with any code: nothing is built"}},
     // Line numbers count line feeds: a CR LF file numbers as an LF one.
     {"crlf_lines_count_once",
      "--vertex\r\n" + std::string("void main() {}\r\n") + "--fragmnet\r\n",

@@ -100,8 +100,7 @@ const LayoutCase kLayoutCases[] = {
     {"terminating_zero_spoils_a_last_header", bin("--vertex\nA\n--fragment\0", 22), {"A\n", "", "", "", ""}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Composite, CompositeLayoutTest, ::testing::ValuesIn(kLayoutCases),
-                         caseName<LayoutCase>);
+INSTANTIATE_TEST_SUITE_P(Composite, CompositeLayoutTest, ::testing::ValuesIn(kLayoutCases), caseName<LayoutCase>);
 
 TEST(CompositeParser, StartsAtTheBuffersReadPositionAndCountsFromItsStart)
 {

@@ -1,7 +1,7 @@
 #include <verglas/debug/DebugMessage.h>
 #include <verglas/debug/DebugMessageRewrite.h>
-#include <verglas/debug/DebugRecorder.h>
 #include <verglas/debug/DebugOutput.h>
+#include <verglas/debug/DebugRecorder.h>
 #include <verglas/debug/DebugReporter.h>
 
 #include <gtest/gtest.h>
@@ -44,16 +44,16 @@ const ReportCase reportCases[] = {
      GL_DEBUG_SEVERITY_LOW_ARB, "m", "Third party", "Portability", "4", "Low"},
     {"ApplicationPerformance", GL_DEBUG_SOURCE_APPLICATION_ARB, GL_DEBUG_TYPE_PERFORMANCE_ARB, 5,
      GL_DEBUG_SEVERITY_HIGH_ARB, "m", "Application", "Performance", "5", "High"},
-    {"OtherOther", GL_DEBUG_SOURCE_OTHER_ARB, GL_DEBUG_TYPE_OTHER_ARB, 6, GL_DEBUG_SEVERITY_MEDIUM_ARB, "m",
-     "Other", "Type other", "6", "Medium"},
+    {"OtherOther", GL_DEBUG_SOURCE_OTHER_ARB, GL_DEBUG_TYPE_OTHER_ARB, 6, GL_DEBUG_SEVERITY_MEDIUM_ARB, "m", "Other",
+     "Type other", "6", "Medium"},
     {"ValuesJustAboveTheTables", GL_DEBUG_SOURCE_OTHER_ARB + 1, GL_DEBUG_TYPE_OTHER_ARB + 1, 7,
      GL_DEBUG_SEVERITY_LOW_ARB + 1, "m", "Source unknown", "Type unknown", "7", "Severity unknown"},
     {"ValuesJustBelowTheTables", GL_DEBUG_SOURCE_API_ARB - 1, GL_DEBUG_TYPE_ERROR_ARB - 1, 8,
      GL_DEBUG_SEVERITY_HIGH_ARB - 1, "m", "Source unknown", "Type unknown", "8", "Severity unknown"},
     {"ZeroEnums", 0, 0, 0, 0, "m", "Source unknown", "Type unknown", "0", "Severity unknown"},
     // The notification severity of later GL versions is not in the table.
-    {"NotificationSeverity", GL_DEBUG_SOURCE_API_ARB, GL_DEBUG_TYPE_OTHER_ARB, 131185, 0x826B,
-     "Buffer detailed info", "API", "Type other", "131185", "Severity unknown"},
+    {"NotificationSeverity", GL_DEBUG_SOURCE_API_ARB, GL_DEBUG_TYPE_OTHER_ARB, 131185, 0x826B, "Buffer detailed info",
+     "API", "Type other", "131185", "Severity unknown"},
     {"IdAboveIntMaxPrintsNegative", GL_DEBUG_SOURCE_API_ARB, GL_DEBUG_TYPE_ERROR_ARB, 2147483648u,
      GL_DEBUG_SEVERITY_HIGH_ARB, "m", "API", "Error", "-2147483648", "High"},
     {"LargestIdPrintsMinusOne", GL_DEBUG_SOURCE_API_ARB, GL_DEBUG_TYPE_ERROR_ARB, 4294967295u,
@@ -109,12 +109,13 @@ TEST(DebugBlock, LongMessageIsPrintedWhole)
     ASSERT_NE(stream.file, nullptr);
     writeDebugBlock(stream.file, GL_DEBUG_SOURCE_SHADER_COMPILER_ARB, GL_DEBUG_TYPE_ERROR_ARB, 7,
                     GL_DEBUG_SEVERITY_HIGH_ARB, text.c_str());
-    EXPECT_EQ(stream.text(), separator + "\nError:\n\tSource: Shader compiler\n\tType: Error\n\tId: 7\n\tSeverity: "
-                                         "High\n\tMessage: " + text + "\n");
+    EXPECT_EQ(stream.text(), separator +
+                                 "\nError:\n\tSource: Shader compiler\n\tType: Error\n\tId: 7\n\tSeverity: "
+                                 "High\n\tMessage: " +
+                                 text + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, DebugReport, ::testing::ValuesIn(reportCases),
-                         caseName<ReportCase>);
+INSTANTIATE_TEST_SUITE_P(Messages, DebugReport, ::testing::ValuesIn(reportCases), caseName<ReportCase>);
 
 struct LineCase {
     const char* name;
@@ -135,8 +136,8 @@ const LineCase lineCases[] = {
      GL_DEBUG_SEVERITY_MEDIUM, "m", "GL deprecated behavior [window system] #2 medium: m"},
     {"ShaderCompilerUndefinedLow", GL_DEBUG_SOURCE_SHADER_COMPILER, GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR, 3,
      GL_DEBUG_SEVERITY_LOW, "m", "GL undefined behavior [shader compiler] #3 low: m"},
-    {"ThirdPartyPortability", GL_DEBUG_SOURCE_THIRD_PARTY, GL_DEBUG_TYPE_PORTABILITY, 4, GL_DEBUG_SEVERITY_LOW,
-     "m", "GL portability [third party] #4 low: m"},
+    {"ThirdPartyPortability", GL_DEBUG_SOURCE_THIRD_PARTY, GL_DEBUG_TYPE_PORTABILITY, 4, GL_DEBUG_SEVERITY_LOW, "m",
+     "GL portability [third party] #4 low: m"},
     {"ApplicationPerformanceNotification", GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_PERFORMANCE, 5,
      GL_DEBUG_SEVERITY_NOTIFICATION, "m", "GL performance [application] #5 notification: m"},
     {"OtherOther", GL_DEBUG_SOURCE_OTHER, GL_DEBUG_TYPE_OTHER, 6, GL_DEBUG_SEVERITY_NOTIFICATION,

@@ -52,9 +52,9 @@ TEST_F(ReporterLines, RepeatsAreCountedUntilAnotherMessageComes)
     send(1, "same");
     reporter->flush();
     send(1, "same"); // after a flush a message counts as new
-    EXPECT_EQ(stream.text(), block(1, "same") + "(the previous message repeated 4 more times)\n" +
-                                 block(1, "other") + block(1, "same") +
-                                 "(the previous message repeated 1 more time)\n" + block(1, "same"));
+    EXPECT_EQ(stream.text(), block(1, "same") + "(the previous message repeated 4 more times)\n" + block(1, "other") +
+                                 block(1, "same") + "(the previous message repeated 1 more time)\n" +
+                                 block(1, "same"));
 }
 
 TEST_F(ReporterLines, PendingRepeatsArePrintedAtDestruction)

@@ -13,9 +13,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <fcntl.h>
 #include <spawn.h>
+#include <string>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,7 +73,8 @@ TEST(Debugger, ATracerThatPassesSignalsOnDoesNotEndTheProgram)
         ASSERT_EQ(waitpid(child, &status, 0), child);
         if (!WIFSTOPPED(status))
             break;
-        ASSERT_EQ(ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(static_cast<long>(WSTOPSIG(status)))), 0);
+        ASSERT_EQ(ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(static_cast<long>(WSTOPSIG(status)))),
+                  0);
     }
     ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
     ASSERT_TRUE(WIFEXITED(status));

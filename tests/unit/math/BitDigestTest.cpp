@@ -350,8 +350,7 @@ uint64_t builders()
     const int viewport[4] = {3, -7, 640, 480};
     for (int i = 0; i < kRounds; ++i) {
         const Vec3 t = in.vec3();
-        const float l = in.value(), r = in.value(), b = in.value(), tp = in.value(),
-                    n = in.value(), f = in.value();
+        const float l = in.value(), r = in.value(), b = in.value(), tp = in.value(), n = in.value(), f = in.value();
         d.add(Mat4::translate(t));
         d.add(Mat4::scale(t));
         d.add(Mat3::scale(t));
@@ -564,7 +563,6 @@ const DigestCase kDigestCases[] = {
     {"eigen_float", eigenFloat, 0x77c5cfe1909b443full},
 };
 
-INSTANTIATE_TEST_SUITE_P(Math, BitDigest, ::testing::ValuesIn(kDigestCases),
-    caseName<DigestCase>);
+INSTANTIATE_TEST_SUITE_P(Math, BitDigest, ::testing::ValuesIn(kDigestCases), caseName<DigestCase>);
 
 } // namespace

@@ -40,37 +40,31 @@ constexpr float kSqrt3 = 0x1.bb67aep+0f;
 const ElementCase kExactBuilderCases[] = {
     // The demo's projection for a square window.
     {"perspective_demo_square", [] { return Mat4::perspective(60, 1, 0.5f, 5); },
-        Mat4(kSqrt3, 0, 0, 0, 0, kSqrt3, 0, 0, 0, 0, 5.5f / -4.5f, 5.0f / -4.5f, 0, 0, -1, 0)},
+     Mat4(kSqrt3, 0, 0, 0, 0, kSqrt3, 0, 0, 0, 0, 5.5f / -4.5f, 5.0f / -4.5f, 0, 0, -1, 0)},
     // The one-rounding quotient lands just below 1 (rounding the tangent
     // first would give exactly 1).
     {"perspective_right_angle", [] { return Mat4::perspective(90, 1, 1, 100); },
-        Mat4(0x1.fffffep-1f, 0, 0, 0, 0, 0x1.fffffep-1f, 0, 0, 0, 0, 101.0f / -99.0f,
-            200.0f / -99.0f, 0, 0, -1, 0)},
-    {"ortho_unit_cube", [] { return Mat4::ortho(-1, 1, -1, 1, -1, 1); },
-        Mat4(Vec4(1, 1, -1, 1))},
+     Mat4(0x1.fffffep-1f, 0, 0, 0, 0, 0x1.fffffep-1f, 0, 0, 0, 0, 101.0f / -99.0f, 200.0f / -99.0f, 0, 0, -1, 0)},
+    {"ortho_unit_cube", [] { return Mat4::ortho(-1, 1, -1, 1, -1, 1); }, Mat4(Vec4(1, 1, -1, 1))},
     {"ortho_offset", [] { return Mat4::ortho(0, 4, 0, 2, 1, 3); },
-        Mat4(0.5f, 0, 0, -1, 0, 1, 0, -1, 0, 0, -1, -2, 0, 0, 0, 1)},
+     Mat4(0.5f, 0, 0, -1, 0, 1, 0, -1, 0, 0, -1, -2, 0, 0, 0, 1)},
     {"frustum_asymmetric", [] { return Mat4::frustum(-2, 3, -4, 5, 0.5f, 7); },
-        Mat4(0.2f, 0, 0.2f, 0, 0, 1.0f / 9.0f, 1.0f / 9.0f, 0, 0, 0, 7.5f / -6.5f, 7.0f / -6.5f,
-            0, 0, -1, 0)},
+     Mat4(0.2f, 0, 0.2f, 0, 0, 1.0f / 9.0f, 1.0f / 9.0f, 0, 0, 0, 7.5f / -6.5f, 7.0f / -6.5f, 0, 0, -1, 0)},
     {"translate", [] { return Mat4::translate(Vec3(3, -4, 5)); },
-        Mat4(1, 0, 0, 3, 0, 1, 0, -4, 0, 0, 1, 5, 0, 0, 0, 1)},
+     Mat4(1, 0, 0, 3, 0, 1, 0, -4, 0, 0, 1, 5, 0, 0, 0, 1)},
     {"scale", [] { return Mat4::scale(Vec3(2, 3, 4)); }, Mat4(Vec4(2, 3, 4, 1))},
     {"mirror_x", [] { return Mat4::mirrorX(); }, Mat4(Vec4(-1, 1, 1, 1))},
     {"mirror_y", [] { return Mat4::mirrorY(); }, Mat4(Vec4(1, -1, 1, 1))},
     {"mirror_z", [] { return Mat4::mirrorZ(); }, Mat4(Vec4(1, 1, -1, 1))},
-    {"look_at_down_minus_z",
-        [] { return Mat4::lookAt(Vec3(0, 0, 5), Vec3(0, 0, 0), Vec3(0, 1, 0)); },
-        Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -5, 0, 0, 0, 1)},
+    {"look_at_down_minus_z", [] { return Mat4::lookAt(Vec3(0, 0, 5), Vec3(0, 0, 0), Vec3(0, 1, 0)); },
+     Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -5, 0, 0, 0, 1)},
     // The up vector leans toward the eye: cross(up, z) has length sqrt(1/2)
     // and is normalised, so rows 0 and 1 are unit vectors all the same.
-    {"look_at_slanted_up_gives_unit_rows",
-        [] { return Mat4::lookAt(Vec3(0, 0, 5), Vec3(0, 0, 0), Vec3(0, 1, 1)); },
-        Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -5, 0, 0, 0, 1)},
+    {"look_at_slanted_up_gives_unit_rows", [] { return Mat4::lookAt(Vec3(0, 0, 5), Vec3(0, 0, 0), Vec3(0, 1, 1)); },
+     Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -5, 0, 0, 0, 1)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Builders, ExactBuilder, ::testing::ValuesIn(kExactBuilderCases),
-    caseName<ElementCase>);
+INSTANTIATE_TEST_SUITE_P(Builders, ExactBuilder, ::testing::ValuesIn(kExactBuilderCases), caseName<ElementCase>);
 
 TEST(PerspectiveTest, FIsTheLibraryQuotientRoundedOnceForEveryHalfAngle)
 {
@@ -78,9 +72,7 @@ TEST(PerspectiveTest, FIsTheLibraryQuotientRoundedOnceForEveryHalfAngle)
     // computed: a sweep through every 61st float of the half angles of
     // about 0.1 to 179.9 degrees (where a shortcut answers most of them),
     // plus both ends, the values beyond them and special values.
-    const auto libraryRoute = [](float h) {
-        return static_cast<float>(1.0 / std::tan(static_cast<double>(h)));
-    };
+    const auto libraryRoute = [](float h) { return static_cast<float>(1.0 / std::tan(static_cast<double>(h))); };
     const float first = 0x1p-10f;
     const float last = 1.5698f;
     uint32_t begin;
@@ -91,13 +83,12 @@ TEST(PerspectiveTest, FIsTheLibraryQuotientRoundedOnceForEveryHalfAngle)
     for (uint32_t u = begin - 2000; u <= end + 2000; u += (u < begin || u > end) ? 1 : 61) {
         float h;
         std::memcpy(&h, &u, sizeof h);
-        ASSERT_TRUE(sameBits(detail::reciprocalTangent(h), libraryRoute(h)))
-            << std::hexfloat << h;
+        ASSERT_TRUE(sameBits(detail::reciprocalTangent(h), libraryRoute(h))) << std::hexfloat << h;
         ++checked;
     }
     EXPECT_GT(checked, 1000000);
     for (float h : {0.0f, -0.0f, -0.5f, 1.5707964f, 1.58f, 3.0f, 1e30f, 1e-30f, 0x1p-149f,
-             std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+                    std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
         EXPECT_TRUE(sameBits(detail::reciprocalTangent(h), libraryRoute(h))) << h;
     }
 }
@@ -155,14 +146,13 @@ const RotationCase kQuarterTurnCases[] = {
     {"x_takes_y_to_minus_z", Mat4::rotateX, Vec3(0, 1, 0), Vec3(0, 0, -1)},
     {"y_takes_z_to_minus_x", Mat4::rotateY, Vec3(0, 0, 1), Vec3(-1, 0, 0)},
     {"z_takes_x_to_minus_y", Mat4::rotateZ, Vec3(1, 0, 0), Vec3(0, -1, 0)},
-    {"axis_z_takes_x_to_minus_y", [](float a) { return Mat4::rotate(Vec3(0, 0, 1), a); },
-        Vec3(1, 0, 0), Vec3(0, -1, 0)},
-    {"axis_y_takes_z_to_minus_x", [](float a) { return Mat4::rotate(Vec3(0, 1, 0), a); },
-        Vec3(0, 0, 1), Vec3(-1, 0, 0)},
+    {"axis_z_takes_x_to_minus_y", [](float a) { return Mat4::rotate(Vec3(0, 0, 1), a); }, Vec3(1, 0, 0),
+     Vec3(0, -1, 0)},
+    {"axis_y_takes_z_to_minus_x", [](float a) { return Mat4::rotate(Vec3(0, 1, 0), a); }, Vec3(0, 0, 1),
+     Vec3(-1, 0, 0)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Builders, QuarterTurn, ::testing::ValuesIn(kQuarterTurnCases),
-    caseName<RotationCase>);
+INSTANTIATE_TEST_SUITE_P(Builders, QuarterTurn, ::testing::ValuesIn(kQuarterTurnCases), caseName<RotationCase>);
 
 struct SameMatrixCase {
     const char* name;
@@ -184,16 +174,12 @@ const SameMatrixCase kSameRotationCases[] = {
     {"axis_x_is_rotate_x", [](float a) { return Mat4::rotate(Vec3(1, 0, 0), a); }, Mat4::rotateX},
     {"axis_y_is_rotate_y", [](float a) { return Mat4::rotate(Vec3(0, 1, 0), a); }, Mat4::rotateY},
     {"axis_z_is_rotate_z", [](float a) { return Mat4::rotate(Vec3(0, 0, 1), a); }, Mat4::rotateZ},
-    {"roll_alone_is_rotate_z", [](float a) { return Mat4::rotateYawPitchRoll(0, 0, a); },
-        Mat4::rotateZ},
-    {"yaw_alone_is_rotate_y", [](float a) { return Mat4::rotateYawPitchRoll(a, 0, 0); },
-        Mat4::rotateY},
-    {"pitch_alone_is_rotate_x", [](float a) { return Mat4::rotateYawPitchRoll(0, a, 0); },
-        Mat4::rotateX},
+    {"roll_alone_is_rotate_z", [](float a) { return Mat4::rotateYawPitchRoll(0, 0, a); }, Mat4::rotateZ},
+    {"yaw_alone_is_rotate_y", [](float a) { return Mat4::rotateYawPitchRoll(a, 0, 0); }, Mat4::rotateY},
+    {"pitch_alone_is_rotate_x", [](float a) { return Mat4::rotateYawPitchRoll(0, a, 0); }, Mat4::rotateX},
 };
 
-INSTANTIATE_TEST_SUITE_P(Builders, SameRotation, ::testing::ValuesIn(kSameRotationCases),
-    caseName<SameMatrixCase>);
+INSTANTIATE_TEST_SUITE_P(Builders, SameRotation, ::testing::ValuesIn(kSameRotationCases), caseName<SameMatrixCase>);
 
 TEST(RotationTest, SinAndCosAreRoundedOnce)
 {
@@ -210,13 +196,12 @@ TEST(RotationTest, YawPitchRollIsPitchThenYawThenRollProduct)
     // The closed form of the upper-left block of rotateX(p) * rotateY(y) *
     // rotateZ(r); another order of the factors would fail it.
     const float yaw = 0.3f, pitch = 0.5f, roll = 0.7f;
-    const double cy = std::cos(0.3), sy = std::sin(0.3), cp = std::cos(0.5), sp = std::sin(0.5),
-                 cr = std::cos(0.7), sr = std::sin(0.7);
-    const Mat3 expected(static_cast<float>(cy * cr), static_cast<float>(cy * sr),
-        static_cast<float>(-sy), static_cast<float>(sp * sy * cr - cp * sr),
-        static_cast<float>(sp * sy * sr + cp * cr), static_cast<float>(sp * cy),
-        static_cast<float>(cp * sy * cr + sp * sr), static_cast<float>(cp * sy * sr - sp * cr),
-        static_cast<float>(cp * cy));
+    const double cy = std::cos(0.3), sy = std::sin(0.3), cp = std::cos(0.5), sp = std::sin(0.5), cr = std::cos(0.7),
+                 sr = std::sin(0.7);
+    const Mat3 expected(static_cast<float>(cy * cr), static_cast<float>(cy * sr), static_cast<float>(-sy),
+                        static_cast<float>(sp * sy * cr - cp * sr), static_cast<float>(sp * sy * sr + cp * cr),
+                        static_cast<float>(sp * cy), static_cast<float>(cp * sy * cr + sp * sr),
+                        static_cast<float>(cp * sy * sr - sp * cr), static_cast<float>(cp * cy));
     const Mat4 m = Mat4::rotateYawPitchRoll(yaw, pitch, roll);
     EXPECT_TRUE(near(Mat3(m), expected, 3e-7));
     EXPECT_TRUE(identicalBits(m, (Mat4::rotateX(pitch) * Mat4::rotateY(yaw)) * Mat4::rotateZ(roll)));
@@ -278,8 +263,7 @@ TEST(LookAtTest, RowsAreUnitWhateverTheUpAngle)
     struct Camera {
         Vec3 eye, up;
     };
-    const Camera cameras[] = {{Vec3(0, 0, 5), Vec3(0, 0.5f, -std::sqrt(0.75f))},
-                              {Vec3(0, 5, 2), Vec3(0, 1, 0)}};
+    const Camera cameras[] = {{Vec3(0, 0, 5), Vec3(0, 0.5f, -std::sqrt(0.75f))}, {Vec3(0, 5, 2), Vec3(0, 1, 0)}};
     for (const Camera& c : cameras) {
         const Mat4 v = Mat4::lookAt(c.eye, Vec3(0, 0, 0), c.up);
         for (int row = 0; row < 3; ++row) {
@@ -356,8 +340,7 @@ const AnglesCase kAnglesCases[] = {
     {"yaw_minus_quarter_turn", Vec3(-kHalfPi, 0.5f, 0.7f), Vec3(-kHalfPi, 0, -1.2f), 1e-6},
 };
 
-INSTANTIATE_TEST_SUITE_P(Builders, RecoveredAngles, ::testing::ValuesIn(kAnglesCases),
-    caseName<AnglesCase>);
+INSTANTIATE_TEST_SUITE_P(Builders, RecoveredAngles, ::testing::ValuesIn(kAnglesCases), caseName<AnglesCase>);
 
 TEST(YawPitchRollTest, GimbalBranchGivesExactlyZeroPitch)
 {
@@ -429,30 +412,26 @@ TEST_P(Unproject, GivesTheHomogeneousObjectPoint)
 }
 
 const UnprojectCase kUnprojectCases[] = {
-    {"centre_of_identity", Vec3(320, 240, 0.5f), Mat4::identity(), Mat4::identity(),
-        Vec4(0, 0, 0, 1)},
+    {"centre_of_identity", Vec3(320, 240, 0.5f), Mat4::identity(), Mat4::identity(), Vec4(0, 0, 0, 1)},
     {"corner_of_identity", Vec3(0, 0, 0), Mat4::identity(), Mat4::identity(), Vec4(-1, -1, -1, 1)},
     {"far_corner", Vec3(640, 480, 1), Mat4::identity(), Mat4::identity(), Vec4(1, 1, 1, 1)},
     // Projection after modelView: T = S * Tr, so the inverse undoes the
     // scale first and the translation second.
-    {"projection_applied_after_model_view", Vec3(320, 240, 0.5f),
-        Mat4::translate(Vec3(3, 0, 0)), Mat4::scale(Vec3(2, 1, 1)), Vec4(-3, 0, 0, 1)},
-    {"projection_applied_after_model_view_off_centre", Vec3(480, 240, 0.5f),
-        Mat4::translate(Vec3(3, 0, 0)), Mat4::scale(Vec3(2, 1, 1)), Vec4(-2.75f, 0, 0, 1)},
+    {"projection_applied_after_model_view", Vec3(320, 240, 0.5f), Mat4::translate(Vec3(3, 0, 0)),
+     Mat4::scale(Vec3(2, 1, 1)), Vec4(-3, 0, 0, 1)},
+    {"projection_applied_after_model_view_off_centre", Vec3(480, 240, 0.5f), Mat4::translate(Vec3(3, 0, 0)),
+     Mat4::scale(Vec3(2, 1, 1)), Vec4(-2.75f, 0, 0, 1)},
     // A singular product is used as it stands: here it maps everything to 0.
-    {"singular_product_used_uninverted", Vec3(100, 200, 0.25f), Mat4(0.0f), Mat4::identity(),
-        Vec4(0, 0, 0, 0)},
+    {"singular_product_used_uninverted", Vec3(100, 200, 0.25f), Mat4(0.0f), Mat4::identity(), Vec4(0, 0, 0, 0)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Builders, Unproject, ::testing::ValuesIn(kUnprojectCases),
-    caseName<UnprojectCase>);
+INSTANTIATE_TEST_SUITE_P(Builders, Unproject, ::testing::ValuesIn(kUnprojectCases), caseName<UnprojectCase>);
 
 TEST(UnprojectTest, ViewportOffsetIsSubtracted)
 {
     const int viewport[4] = {100, 50, 200, 100};
-    EXPECT_TRUE(equalValues(
-        unproject(Vec3(200, 100, 0.5f), Mat4::identity(), Mat4::identity(), viewport),
-        Vec4(0, 0, 0, 1)));
+    EXPECT_TRUE(
+        equalValues(unproject(Vec3(200, 100, 0.5f), Mat4::identity(), Mat4::identity(), viewport), Vec4(0, 0, 0, 1)));
 }
 
 TEST(UnprojectTest, PerspectiveResultIsNotDividedByW)

@@ -73,26 +73,30 @@ TEST_P(KnownDecomposition, ComesBackRoundedThroughMat3)
 const EigenCase kEigenCases[] = {
     {"zero", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {0, 0, 0}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 0},
     {"identity", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 1, 1}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 0},
-    {"diagonal_sorted", {{3, 0, 0}, {0, 1, 0}, {0, 0, 2}}, {1, 2, 3},
-        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, 0},
+    {"diagonal_sorted", {{3, 0, 0}, {0, 1, 0}, {0, 0, 2}}, {1, 2, 3}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, 0},
     // Equal values keep their order: the sort exchanges only on a strictly
     // smaller value.
-    {"equal_values_keep_order", {{1, 0, 0}, {0, 1, 0}, {0, 0, 2}}, {1, 1, 2},
-        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 0},
-    {"equal_values_after_a_larger_one", {{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 1, 2},
-        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, 0},
-    {"tridiagonal", {{2, 1, 0}, {1, 2, 1}, {0, 1, 2}}, {2 - std::sqrt(2.0), 2, 2 + std::sqrt(2.0)},
-        {{-0.5, -kR, 0.5}, {kR, 0, kR}, {-0.5, kR, 0.5}}, 1e-15},
-    {"block", {{2, 1, 0}, {1, 2, 0}, {0, 0, 5}}, {1, 3, 5}, {{kR, kR, 0}, {-kR, kR, 0}, {0, 0, 1}},
-        1e-15},
+    {"equal_values_keep_order", {{1, 0, 0}, {0, 1, 0}, {0, 0, 2}}, {1, 1, 2}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 0},
+    {"equal_values_after_a_larger_one",
+     {{2, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+     {1, 1, 2},
+     {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
+     0},
+    {"tridiagonal",
+     {{2, 1, 0}, {1, 2, 1}, {0, 1, 2}},
+     {2 - std::sqrt(2.0), 2, 2 + std::sqrt(2.0)},
+     {{-0.5, -kR, 0.5}, {kR, 0, kR}, {-0.5, kR, 0.5}},
+     1e-15},
+    {"block", {{2, 1, 0}, {1, 2, 0}, {0, 0, 5}}, {1, 3, 5}, {{kR, kR, 0}, {-kR, kR, 0}, {0, 0, 1}}, 1e-15},
     // The upper triangle is never read: these are the tridiagonal case.
-    {"upper_triangle_ignored", {{2, 9, 9}, {1, 2, 9}, {0, 1, 2}},
-        {2 - std::sqrt(2.0), 2, 2 + std::sqrt(2.0)}, {{-0.5, -kR, 0.5}, {kR, 0, kR}, {-0.5, kR, 0.5}},
-        1e-15},
+    {"upper_triangle_ignored",
+     {{2, 9, 9}, {1, 2, 9}, {0, 1, 2}},
+     {2 - std::sqrt(2.0), 2, 2 + std::sqrt(2.0)},
+     {{-0.5, -kR, 0.5}, {kR, 0, kR}, {-0.5, kR, 0.5}},
+     1e-15},
 };
 
-INSTANTIATE_TEST_SUITE_P(Eigen, KnownDecomposition, ::testing::ValuesIn(kEigenCases),
-    caseName<EigenCase>);
+INSTANTIATE_TEST_SUITE_P(Eigen, KnownDecomposition, ::testing::ValuesIn(kEigenCases), caseName<EigenCase>);
 
 TEST(EigenTest, SingularMatrixHasAZeroValue)
 {
@@ -146,11 +150,8 @@ TEST(EigenTest, NonFiniteInputsEndWithNaN)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const double inputs[][3][3] = {
-        {{nan, 0, 0}, {0, 1, 0}, {0, 0, 2}},
-        {{1, 0, 0}, {nan, 1, 0}, {0, 0, 2}},
-        {{1, 0, 0}, {0, 1, 0}, {3, nan, 2}},
-        {{inf, 0, 0}, {1, 1, 0}, {0, 1, 2}},
-        {{1, 0, 0}, {inf, 1, 0}, {0, 1, 2}},
+        {{nan, 0, 0}, {0, 1, 0}, {0, 0, 2}}, {{1, 0, 0}, {nan, 1, 0}, {0, 0, 2}}, {{1, 0, 0}, {0, 1, 0}, {3, nan, 2}},
+        {{inf, 0, 0}, {1, 1, 0}, {0, 1, 2}}, {{1, 0, 0}, {inf, 1, 0}, {0, 1, 2}},
     };
     for (const auto& a : inputs) {
         const Decomposition r = decompose(a);
@@ -198,8 +199,8 @@ Quality measure(const double a[3][3], const Vectors& v, const Values& d)
             for (int j = 0; j < 3; ++j) {
                 av += a[i][j] * static_cast<double>(v(j, k));
             }
-            q.residual = std::max(q.residual,
-                std::fabs(av - static_cast<double>(d(k)) * static_cast<double>(v(i, k))) / norm);
+            q.residual =
+                std::max(q.residual, std::fabs(av - static_cast<double>(d(k)) * static_cast<double>(v(i, k))) / norm);
         }
         for (int l = 0; l < 3; ++l) {
             double dotKl = 0;
@@ -270,8 +271,7 @@ const SpectrumCase kSpectrumCases[] = {
     {"negative_and_tiny", {-1e-3, -1e-3, 1e-3}, 1e-14, 2e-7},
 };
 
-INSTANTIATE_TEST_SUITE_P(Eigen, RandomSymmetric, ::testing::ValuesIn(kSpectrumCases),
-    caseName<SpectrumCase>);
+INSTANTIATE_TEST_SUITE_P(Eigen, RandomSymmetric, ::testing::ValuesIn(kSpectrumCases), caseName<SpectrumCase>);
 
 // Mixed magnitudes: elements tiny beside others once overflowed the QL
 // iteration's sqrt(p*p + 1) (p, the shift ratio, was 5e169 for the first
@@ -305,16 +305,17 @@ const MixedCase kMixedCases[] = {
     {"tiny_coupling_beside_one", {{0, 0, 1e-170}, {0, 0, 0}, {1e-170, 0, 1}}},
     {"tiny_coupling_beside_huge", {{0, 1e-200, 0}, {1e-200, 1e140, 0}, {0, 0, 1}}},
     {"denormal_coupling", {{1, 0, 4e-320}, {0, 2, 0}, {4e-320, 0, 0}}},
-    {"three_scales", {{0x1.5a11f7fe1fe5p+589, 0x1.77899b1e40cccp-360, -0x1.077f4ab591cdcp+69},
-                         {0x1.77899b1e40cccp-360, 0, 0x1.da565ae500d04p-560},
-                         {-0x1.077f4ab591cdcp+69, 0x1.da565ae500d04p-560, -0x1.a4d0ef0492d6cp-924}}},
+    {"three_scales",
+     {{0x1.5a11f7fe1fe5p+589, 0x1.77899b1e40cccp-360, -0x1.077f4ab591cdcp+69},
+      {0x1.77899b1e40cccp-360, 0, 0x1.da565ae500d04p-560},
+      {-0x1.077f4ab591cdcp+69, 0x1.da565ae500d04p-560, -0x1.a4d0ef0492d6cp-924}}},
     {"huge_diagonal_tiny_rest",
-        {{0, -0x1.9cdfd686275fcp-238, 0}, {-0x1.9cdfd686275fcp-238, -0x1.9fd750a72f0cp+744, -0x1.87d07e4651e24p+551},
-            {0, -0x1.87d07e4651e24p+551, 0x1.51ef29fdef254p+424}}},
+     {{0, -0x1.9cdfd686275fcp-238, 0},
+      {-0x1.9cdfd686275fcp-238, -0x1.9fd750a72f0cp+744, -0x1.87d07e4651e24p+551},
+      {0, -0x1.87d07e4651e24p+551, 0x1.51ef29fdef254p+424}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Eigen, MixedMagnitudes, ::testing::ValuesIn(kMixedCases),
-    caseName<MixedCase>);
+INSTANTIATE_TEST_SUITE_P(Eigen, MixedMagnitudes, ::testing::ValuesIn(kMixedCases), caseName<MixedCase>);
 
 TEST(EigenTest, RandomMixedMagnitudesGiveFiniteResults)
 {
@@ -361,9 +362,9 @@ struct ScaleCase {
 };
 
 const ScaleCase kScaleCases[] = {
-    {"Subnormal", 1e-310, 1e-8}, {"Tiny1e300", 1e-300, 1e-14}, {"Tiny1e200", 1e-200, 1e-14},
+    {"Subnormal", 1e-310, 1e-8},  {"Tiny1e300", 1e-300, 1e-14}, {"Tiny1e200", 1e-200, 1e-14},
     {"Tiny1e162", 1e-162, 1e-14}, {"Tiny1e160", 1e-160, 1e-14}, {"Tiny1e150", 1e-150, 1e-14},
-    {"Huge1e150", 1e150, 1e-14},  {"Huge1e160", 1e160, 1e-14},   {"Huge1e300", 1e300, 1e-14},
+    {"Huge1e150", 1e150, 1e-14},  {"Huge1e160", 1e160, 1e-14},  {"Huge1e300", 1e300, 1e-14},
 };
 
 class ScaledSymmetric : public ::testing::TestWithParam<ScaleCase> {};
@@ -454,8 +455,8 @@ double anyElement(Random& rng)
         return rng.below(2) ? 0.0 : -0.0;
     if (kind < 97)
         return std::ldexp(rng.uniformDouble(-1, 1), rng.below(2200) - 1100);
-    const double specials[] = {std::numeric_limits<double>::infinity(),
-        -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+    const double specials[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN()};
     return specials[rng.below(3)];
 }
 

@@ -65,8 +65,7 @@ TEST_P(HostileFlags, InlineProductsMatchTheDocumentedOrder)
         ASSERT_TRUE(same(c.library(a, b, v), expected)) << "round " << i;
         naiveDiffers += same(c.naive(a, b, v), expected) ? 0 : 1;
     }
-    std::printf("unprotected loops under these flags differ in %d of %d rounds\n", naiveDiffers,
-        rounds);
+    std::printf("unprotected loops under these flags differ in %d of %d rounds\n", naiveDiffers, rounds);
     if (c.controlMustDiffer) {
         EXPECT_GT(naiveDiffers, 0) << "the control shows no effect: are the hostile flags applied?";
     }
@@ -83,14 +82,12 @@ constexpr bool kBaselineControlDiffers = false;
 #endif
 
 const FlagsCase kFlagsCases[] = {
-    {"fast_math_and_contraction", libraryKernelsBaseline, naiveKernelsBaseline,
-        kBaselineControlDiffers},
+    {"fast_math_and_contraction", libraryKernelsBaseline, naiveKernelsBaseline, kBaselineControlDiffers},
 #if defined(MATH_TEST_FMA_KERNELS)
     {"fast_math_contraction_avx2_fma", libraryKernelsFma, naiveKernelsFma, true},
 #endif
 };
 
-INSTANTIATE_TEST_SUITE_P(Math, HostileFlags, ::testing::ValuesIn(kFlagsCases),
-    caseName<FlagsCase>);
+INSTANTIATE_TEST_SUITE_P(Math, HostileFlags, ::testing::ValuesIn(kFlagsCases), caseName<FlagsCase>);
 
 } // namespace

@@ -22,14 +22,14 @@ struct KernelResults {
     // The inline vector arithmetic, on rows r0..r3 of a and the vector v:
     // expressions a compiler under these flags would fuse, reassociate or
     // turn into reciprocal multiplications if nothing stopped it.
-    Vec4 scaledSum;   // r0 * v.x + r1
-    Vec4 difference;  // (r0 + r1) - r1
-    Vec4 quotients;   // r0 / v.y, then r1 / v.y added
-    Vec4 lerped;      // lerp(r0, r1, v.z)
-    Vec3 normalized;  // normalize of r2's first three
-    Vec3 crossed;     // cross of r2's and r3's first three
-    float dotted;     // dot(r0, r1) + dot(r2, r3)
-    float length;     // r3's length
+    Vec4 scaledSum;  // r0 * v.x + r1
+    Vec4 difference; // (r0 + r1) - r1
+    Vec4 quotients;  // r0 / v.y, then r1 / v.y added
+    Vec4 lerped;     // lerp(r0, r1, v.z)
+    Vec3 normalized; // normalize of r2's first three
+    Vec3 crossed;    // cross of r2's and r3's first three
+    float dotted;    // dot(r0, r1) + dot(r2, r3)
+    float length;    // r3's length
 };
 
 // Under the project's own flags (HostileFlagsTest.cpp).

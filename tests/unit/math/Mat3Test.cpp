@@ -33,8 +33,7 @@ TEST_P(Mat3Invert, GivesTheInverseOrRefuses)
 
 const InvertCase kInvertCases[] = {
     // Every element is the float nearest to the exact fraction.
-    {"sample", kSample, true,
-        Mat3(-2.0f / 3.0f, -4.0f / 3.0f, 1, -2.0f / 3.0f, 11.0f / 3.0f, -2, 1, -2, 1)},
+    {"sample", kSample, true, Mat3(-2.0f / 3.0f, -4.0f / 3.0f, 1, -2.0f / 3.0f, 11.0f / 3.0f, -2, 1, -2, 1)},
     {"diagonal_powers_of_two", Mat3(Vec3(2, 4, 8)), true, Mat3(Vec3(0.5f, 0.25f, 0.125f))},
     {"identity", Mat3::identity(), true, Mat3::identity()},
     // The refusal is absolute: this matrix is perfectly conditioned, but
@@ -44,26 +43,20 @@ const InvertCase kInvertCases[] = {
     {"zero", Mat3(0.0f), false, {}},
     // The threshold itself is accepted (the test is strict), the float
     // below it is not.
-    {"determinant_at_threshold_accepted", Mat3(Vec3(0.0001f, 1, 1)), true,
-        Mat3(Vec3(1.0f / 0.0001f, 1, 1))},
+    {"determinant_at_threshold_accepted", Mat3(Vec3(0.0001f, 1, 1)), true, Mat3(Vec3(1.0f / 0.0001f, 1, 1))},
     {"determinant_below_threshold_refused", Mat3(Vec3(0x1.a36e2cp-14f, 1, 1)), false, {}},
-    {"negative_determinant_below_threshold_refused", Mat3(Vec3(-0x1.a36e2cp-14f, 1, 1)), false,
-        {}},
+    {"negative_determinant_below_threshold_refused", Mat3(Vec3(-0x1.a36e2cp-14f, 1, 1)), false, {}},
     // No inverse holds an infinity or a NaN: these once answered true with
     // such elements.
-    {"nan_element_refused", Mat3(1, 0, std::numeric_limits<float>::quiet_NaN(), 0, 1, 0, 0, 0, 1),
-        false, {}},
-    {"infinite_element_refused", Mat3(1, 0, 0, std::numeric_limits<float>::infinity(), 1, 0, 0, 0, 1),
-        false, {}},
-    {"infinite_diagonal_refused", Mat3(Vec3(2, -std::numeric_limits<float>::infinity(), 2)), false,
-        {}},
+    {"nan_element_refused", Mat3(1, 0, std::numeric_limits<float>::quiet_NaN(), 0, 1, 0, 0, 0, 1), false, {}},
+    {"infinite_element_refused", Mat3(1, 0, 0, std::numeric_limits<float>::infinity(), 1, 0, 0, 0, 1), false, {}},
+    {"infinite_diagonal_refused", Mat3(Vec3(2, -std::numeric_limits<float>::infinity(), 2)), false, {}},
     // Finite, with a determinant of 1e21, but 1 / 1e-39 is beyond single
     // precision.
     {"unrepresentable_inverse_refused", Mat3(Vec3(1e30f, 1e30f, 1e-39f)), false, {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Mat3, Mat3Invert, ::testing::ValuesIn(kInvertCases),
-    caseName<InvertCase>);
+INSTANTIATE_TEST_SUITE_P(Mat3, Mat3Invert, ::testing::ValuesIn(kInvertCases), caseName<InvertCase>);
 
 // Finite matrices whose single-precision determinant or cofactors overflow:
 // the inverse comes from double precision, rounded (in single precision it
@@ -83,14 +76,13 @@ const double kInvMinus20 = 1 / static_cast<double>(1e-20f);
 
 const LargeInvertCase kLargeInvertCases[] = {
     {"DeterminantOverflows", Mat3(Vec3(1e13f, 1e13f, 1e13f)), true, {kInv13, 0, 0, 0, kInv13, 0, 0, 0, kInv13}},
-    {"CofactorOverflows", Mat3(Vec3(1e20f, 1e20f, 1e-20f)), true,
-     {kInv20, 0, 0, 0, kInv20, 0, 0, 0, kInvMinus20}},
+    {"CofactorOverflows", Mat3(Vec3(1e20f, 1e20f, 1e-20f)), true, {kInv20, 0, 0, 0, kInv20, 0, 0, 0, kInvMinus20}},
     // The sample (determinant -3) times 2^50: determinant -3 * 2^150.
-    {"ScaledSample", Mat3(0x1p50f, 0x1p51f, 3 * 0x1p50f, 4 * 0x1p50f, 5 * 0x1p50f, 6 * 0x1p50f, 7 * 0x1p50f,
-                          0x1p53f, 10 * 0x1p50f),
+    {"ScaledSample",
+     Mat3(0x1p50f, 0x1p51f, 3 * 0x1p50f, 4 * 0x1p50f, 5 * 0x1p50f, 6 * 0x1p50f, 7 * 0x1p50f, 0x1p53f, 10 * 0x1p50f),
      true,
-     {-2.0 / 3 * 0x1p-50, -4.0 / 3 * 0x1p-50, 0x1p-50, -2.0 / 3 * 0x1p-50, 11.0 / 3 * 0x1p-50, -2 * 0x1p-50,
-      0x1p-50, -2 * 0x1p-50, 0x1p-50}},
+     {-2.0 / 3 * 0x1p-50, -4.0 / 3 * 0x1p-50, 0x1p-50, -2.0 / 3 * 0x1p-50, 11.0 / 3 * 0x1p-50, -2 * 0x1p-50, 0x1p-50,
+      -2 * 0x1p-50, 0x1p-50}},
     // Overflowing products that cancel exactly: singular, so refused, as
     // the single-precision test would if it could see the determinant.
     {"SingularWithOverflowingProducts", Mat3(1e20f, 1e20f, 0, 1e20f, 1e20f, 0, 0, 0, 1), false, {}},
@@ -109,8 +101,7 @@ TEST_P(Mat3LargeInvert, GivesTheRoundedInverseOrRefuses)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Mat3, Mat3LargeInvert, ::testing::ValuesIn(kLargeInvertCases),
-    caseName<LargeInvertCase>);
+INSTANTIATE_TEST_SUITE_P(Mat3, Mat3LargeInvert, ::testing::ValuesIn(kLargeInvertCases), caseName<LargeInvertCase>);
 
 TEST(Mat3InvertTest, ThresholdCasesStraddleTheConstant)
 {
@@ -160,25 +151,41 @@ TEST_P(Mat3Arithmetic, GivesTheExpectedElements)
 }
 
 const ArithmeticCase kArithmeticCases[] = {
-    {"transpose", [] { Mat3 m = kSample; return m.transpose(); }, Mat3(1, 4, 7, 2, 5, 8, 3, 6, 10)},
-    {"transpose_twice", [] { Mat3 m = kSample; return m.transpose().transpose(); }, kSample},
+    {"transpose",
+     [] {
+         Mat3 m = kSample;
+         return m.transpose();
+     },
+     Mat3(1, 4, 7, 2, 5, 8, 3, 6, 10)},
+    {"transpose_twice",
+     [] {
+         Mat3 m = kSample;
+         return m.transpose().transpose();
+     },
+     kSample},
     {"sum", [] { return kSample + kSample; }, kSample * 2.0f},
     {"difference", [] { return kSample - kSample; }, Mat3(0.0f)},
     {"scalar_left", [] { return 2.0f * kSample; }, Mat3(2, 4, 6, 8, 10, 12, 14, 16, 20)},
     {"quotient_divides", [] { return Mat3(5.0f) / 3.0f; }, Mat3(5.0f / 3.0f)},
-    {"compound_ops", [] { Mat3 m = kSample; m += kSample; m -= Mat3(1.0f); m *= 0.5f; m /= 0.25f; return m; },
-        Mat3(2, 8, 12, 16, 18, 24, 28, 32, 38)},
-    {"product", [] { return kSample * Mat3(0, 1, 0, 1, 0, 0, 0, 0, 1); },
-        Mat3(2, 1, 3, 5, 4, 6, 8, 7, 10)},
+    {"compound_ops",
+     [] {
+         Mat3 m = kSample;
+         m += kSample;
+         m -= Mat3(1.0f);
+         m *= 0.5f;
+         m /= 0.25f;
+         return m;
+     },
+     Mat3(2, 8, 12, 16, 18, 24, 28, 32, 38)},
+    {"product", [] { return kSample * Mat3(0, 1, 0, 1, 0, 0, 0, 0, 1); }, Mat3(2, 1, 3, 5, 4, 6, 8, 7, 10)},
     {"product_rows_by_columns", [] { return Mat3(0, 1, 0, 1, 0, 0, 0, 0, 1) * kSample; },
-        Mat3(4, 5, 6, 1, 2, 3, 7, 8, 10)},
+     Mat3(4, 5, 6, 1, 2, 3, 7, 8, 10)},
     {"from_mat4_block", [] { return Mat3(Mat4(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)); },
-        Mat3(0, 1, 2, 4, 5, 6, 8, 9, 10)},
+     Mat3(0, 1, 2, 4, 5, 6, 8, 9, 10)},
     {"diagonal_from_vector", [] { return Mat3(Vec3(1, 2, 3)); }, Mat3(1, 0, 0, 0, 2, 0, 0, 0, 3)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Mat3, Mat3Arithmetic, ::testing::ValuesIn(kArithmeticCases),
-    caseName<ArithmeticCase>);
+INSTANTIATE_TEST_SUITE_P(Mat3, Mat3Arithmetic, ::testing::ValuesIn(kArithmeticCases), caseName<ArithmeticCase>);
 
 TEST(Mat3Test, ProductSumsLeftToRight)
 {
@@ -226,8 +233,7 @@ const SymmetryCase kSymmetryCases[] = {
     {"general_matrix", kSample, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Mat3, Mat3Symmetry, ::testing::ValuesIn(kSymmetryCases),
-    caseName<SymmetryCase>);
+INSTANTIATE_TEST_SUITE_P(Mat3, Mat3Symmetry, ::testing::ValuesIn(kSymmetryCases), caseName<SymmetryCase>);
 
 // ---------------------------------------------------------------------------
 // Builders: the blocks of the Mat4 ones
@@ -253,13 +259,13 @@ const BlockCase kBlockCases[] = {
     {"rotate_y", Mat3::rotateY, Mat4::rotateY},
     {"rotate_z", Mat3::rotateZ, Mat4::rotateZ},
     {"rotate_about_axis", [](float a) { return Mat3::rotate(Vec3(0.48f, -0.6f, 0.64f), a); },
-        [](float a) { return Mat4::rotate(Vec3(0.48f, -0.6f, 0.64f), a); }},
+     [](float a) { return Mat4::rotate(Vec3(0.48f, -0.6f, 0.64f), a); }},
     {"rotate_about_unnormalised_axis", [](float a) { return Mat3::rotate(Vec3(1, 2, 3), a); },
-        [](float a) { return Mat4::rotate(Vec3(1, 2, 3), a); }},
+     [](float a) { return Mat4::rotate(Vec3(1, 2, 3), a); }},
     {"yaw_pitch_roll", [](float a) { return Mat3::rotateYawPitchRoll(a, 0.5f * a, -a); },
-        [](float a) { return Mat4::rotateYawPitchRoll(a, 0.5f * a, -a); }},
+     [](float a) { return Mat4::rotateYawPitchRoll(a, 0.5f * a, -a); }},
     {"scale", [](float a) { return Mat3::scale(Vec3(a, 2, -3)); },
-        [](float a) { return Mat4::scale(Vec3(a, 2, -3)); }},
+     [](float a) { return Mat4::scale(Vec3(a, 2, -3)); }},
     {"mirror_x", [](float) { return Mat3::mirrorX(); }, [](float) { return Mat4::mirrorX(); }},
     {"mirror_y", [](float) { return Mat3::mirrorY(); }, [](float) { return Mat4::mirrorY(); }},
     {"mirror_z", [](float) { return Mat3::mirrorZ(); }, [](float) { return Mat4::mirrorZ(); }},
@@ -304,18 +310,15 @@ TEST_P(NormalMatrix, IsTheTransposedInverseBlock)
 }
 
 const NormalCase kNormalCases[] = {
-    {"scale_with_translation", Mat4(2, 0, 0, 5, 0, 4, 0, 6, 0, 0, 8, 7, 0, 0, 0, 1),
-        Mat3(Vec3(0.5f, 0.25f, 0.125f))},
-    {"shear_with_translation", Mat4(1, 2, 0, 5, 0, 1, 0, 6, 0, 0, 1, 7, 0, 0, 0, 1),
-        Mat3(1, 0, 0, -2, 1, 0, 0, 0, 1)},
+    {"scale_with_translation", Mat4(2, 0, 0, 5, 0, 4, 0, 6, 0, 0, 8, 7, 0, 0, 0, 1), Mat3(Vec3(0.5f, 0.25f, 0.125f))},
+    {"shear_with_translation", Mat4(1, 2, 0, 5, 0, 1, 0, 6, 0, 0, 1, 7, 0, 0, 0, 1), Mat3(1, 0, 0, -2, 1, 0, 0, 0, 1)},
     // Singular: the inversion leaves the copy alone, so the result is the
     // transpose of the matrix's own block.
     {"singular_gives_transposed_block", Mat4(1, 2, 3, 0, 2, 4, 6, 0, 0, 0, 1, 0, 0, 0, 0, 1),
-        Mat3(1, 2, 0, 2, 4, 0, 3, 6, 1)},
+     Mat3(1, 2, 0, 2, 4, 0, 3, 6, 1)},
     {"rotation_is_itself", Mat4::rotateZ(0.5f), Mat3(Mat4::rotateZ(0.5f))},
 };
 
-INSTANTIATE_TEST_SUITE_P(Mat3, NormalMatrix, ::testing::ValuesIn(kNormalCases),
-    caseName<NormalCase>);
+INSTANTIATE_TEST_SUITE_P(Mat3, NormalMatrix, ::testing::ValuesIn(kNormalCases), caseName<NormalCase>);
 
 } // namespace

@@ -33,19 +33,15 @@ TEST_P(Mat4Construction, GivesTheListedElements)
 }
 
 const ConstructionCase kConstructionCases[] = {
-    {"diagonal_from_vec3_keeps_w_one", Mat4(Vec3(2, 3, 4)),
-        Mat4(2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1)},
-    {"diagonal_from_scalar", Mat4(2.5f),
-        Mat4(2.5f, 0, 0, 0, 0, 2.5f, 0, 0, 0, 0, 2.5f, 0, 0, 0, 0, 2.5f)},
-    {"diagonal_from_vec4", Mat4(Vec4(2, 3, 4, 5)),
-        Mat4(2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 5)},
+    {"diagonal_from_vec3_keeps_w_one", Mat4(Vec3(2, 3, 4)), Mat4(2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1)},
+    {"diagonal_from_scalar", Mat4(2.5f), Mat4(2.5f, 0, 0, 0, 0, 2.5f, 0, 0, 0, 0, 2.5f, 0, 0, 0, 0, 2.5f)},
+    {"diagonal_from_vec4", Mat4(Vec4(2, 3, 4, 5)), Mat4(2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 5)},
     {"identity_is_mat4_of_one", Mat4::identity(), Mat4(1.0f)},
     {"from_mat3_pads_with_identity", Mat4(Mat3(1, 2, 3, 4, 5, 6, 7, 8, 9)),
-        Mat4(1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 0, 0, 0, 1)},
+     Mat4(1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 0, 0, 0, 1)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Mat4, Mat4Construction, ::testing::ValuesIn(kConstructionCases),
-    caseName<ConstructionCase>);
+INSTANTIATE_TEST_SUITE_P(Mat4, Mat4Construction, ::testing::ValuesIn(kConstructionCases), caseName<ConstructionCase>);
 
 TEST(Mat4Test, PointerConversionYieldsTheArgumentsInOrder)
 {
@@ -80,8 +76,7 @@ Mat4 referenceProduct(const Mat4& a, const Mat4& b)
     Mat4 c;
     for (int r = 0; r < 4; ++r) {
         for (int k = 0; k < 4; ++k) {
-            c.m[4 * r + k] = ((a.m[4 * r] * b.m[k] + a.m[4 * r + 1] * b.m[4 + k]) +
-                                 a.m[4 * r + 2] * b.m[8 + k]) +
+            c.m[4 * r + k] = ((a.m[4 * r] * b.m[k] + a.m[4 * r + 1] * b.m[4 + k]) + a.m[4 * r + 2] * b.m[8 + k]) +
                              a.m[4 * r + 3] * b.m[12 + k];
         }
     }
@@ -243,8 +238,7 @@ TEST(Mat4Product, OfCountingMatrices)
     EXPECT_TRUE(identicalBits(kCounting * kCounting, expected));
     // The right operand's rows are scaled, not its columns.
     const Mat4 swapXY(0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
-    EXPECT_TRUE(identicalBits(swapXY * kCounting,
-        Mat4(4, 5, 6, 7, 0, 1, 2, 3, 8, 9, 10, 11, 12, 13, 14, 15)));
+    EXPECT_TRUE(identicalBits(swapXY * kCounting, Mat4(4, 5, 6, 7, 0, 1, 2, 3, 8, 9, 10, 11, 12, 13, 14, 15)));
 }
 
 TEST(Mat4Product, CompoundAssignmentWithItselfSquares)
@@ -292,21 +286,47 @@ const ElementwiseCase kElementwiseCases[] = {
     {"sum", [] { return kCounting + kCounting; }, kCounting * 2.0f},
     {"difference", [] { return kCounting - kCounting; }, filled(0)},
     {"scalar_on_the_right", [] { return kCounting * 0.5f; },
-        Mat4(0, 0.5f, 1, 1.5f, 2, 2.5f, 3, 3.5f, 4, 4.5f, 5, 5.5f, 6, 6.5f, 7, 7.5f)},
+     Mat4(0, 0.5f, 1, 1.5f, 2, 2.5f, 3, 3.5f, 4, 4.5f, 5, 5.5f, 6, 6.5f, 7, 7.5f)},
     {"scalar_on_the_left", [] { return 0.5f * kCounting; }, kCounting * 0.5f},
-    {"compound_sum", [] { Mat4 m = kCounting; m += filled(1); return m; },
-        Mat4(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16)},
-    {"compound_difference", [] { Mat4 m = kCounting; m -= kCounting; return m; }, filled(0)},
-    {"compound_scale", [] { Mat4 m = filled(3); m *= -2.0f; return m; }, filled(-6)},
+    {"compound_sum",
+     [] {
+         Mat4 m = kCounting;
+         m += filled(1);
+         return m;
+     },
+     Mat4(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16)},
+    {"compound_difference",
+     [] {
+         Mat4 m = kCounting;
+         m -= kCounting;
+         return m;
+     },
+     filled(0)},
+    {"compound_scale",
+     [] {
+         Mat4 m = filled(3);
+         m *= -2.0f;
+         return m;
+     },
+     filled(-6)},
     // Sixteen divisions: 5 / 3 differs from 5 * (1/3) in the last bit.
-    {"compound_divide_divides", [] { Mat4 m = filled(5); m /= 3.0f; return m; },
-        filled(5.0f / 3.0f)},
-    {"divide_by_zero_follows_ieee", [] { Mat4 m = Mat4::identity(); m /= 0.0f; return m; },
-        Mat4(kInf, NAN, NAN, NAN, NAN, kInf, NAN, NAN, NAN, NAN, kInf, NAN, NAN, NAN, NAN, kInf)},
+    {"compound_divide_divides",
+     [] {
+         Mat4 m = filled(5);
+         m /= 3.0f;
+         return m;
+     },
+     filled(5.0f / 3.0f)},
+    {"divide_by_zero_follows_ieee",
+     [] {
+         Mat4 m = Mat4::identity();
+         m /= 0.0f;
+         return m;
+     },
+     Mat4(kInf, NAN, NAN, NAN, NAN, kInf, NAN, NAN, NAN, NAN, kInf, NAN, NAN, NAN, NAN, kInf)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Mat4, Mat4Elementwise, ::testing::ValuesIn(kElementwiseCases),
-    caseName<ElementwiseCase>);
+INSTANTIATE_TEST_SUITE_P(Mat4, Mat4Elementwise, ::testing::ValuesIn(kElementwiseCases), caseName<ElementwiseCase>);
 
 TEST(Mat4Test, CompoundOperatorsReturnTheTarget)
 {
@@ -350,18 +370,19 @@ const TransposeCase kTransposeCases[] = {
     {"transpose_in_place", [](Mat4& m, Mat4&) -> Mat4& { return m.transpose(); }, true},
     {"transpose_to_another", [](Mat4& m, Mat4& s) -> Mat4& { return m.transposeTo(s); }, false},
     {"set_transpose_of_another",
-        [](Mat4& m, Mat4& s) -> Mat4& { s.setTransposeOf(m); return s; }, false},
-    {"set_transpose_of_returns_target",
-        [](Mat4& m, Mat4& s) -> Mat4& { return s.setTransposeOf(m); }, false},
+     [](Mat4& m, Mat4& s) -> Mat4& {
+         s.setTransposeOf(m);
+         return s;
+     },
+     false},
+    {"set_transpose_of_returns_target", [](Mat4& m, Mat4& s) -> Mat4& { return s.setTransposeOf(m); }, false},
     // Aliased calls: written naively they would overwrite elements before
     // reading them and give a wrong matrix.
     {"transpose_to_itself", [](Mat4& m, Mat4&) -> Mat4& { return m.transposeTo(m); }, true},
-    {"set_transpose_of_itself", [](Mat4& m, Mat4&) -> Mat4& { return m.setTransposeOf(m); },
-        true},
+    {"set_transpose_of_itself", [](Mat4& m, Mat4&) -> Mat4& { return m.setTransposeOf(m); }, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Mat4, Mat4Transpose, ::testing::ValuesIn(kTransposeCases),
-    caseName<TransposeCase>);
+INSTANTIATE_TEST_SUITE_P(Mat4, Mat4Transpose, ::testing::ValuesIn(kTransposeCases), caseName<TransposeCase>);
 
 TEST(Mat4Test, TransposeTwiceIsTheOriginal)
 {
@@ -512,18 +533,17 @@ TEST_P(Mat4Invert, GivesTheExactInverseOrLeavesTheMatrix)
 const InvertCase kInvertCases[] = {
     {"identity", Mat4::identity(), true, Mat4::identity()},
     {"translation", Mat4(1, 0, 0, 5, 0, 1, 0, 6, 0, 0, 1, 7, 0, 0, 0, 1), true,
-        Mat4(1, 0, 0, -5, 0, 1, 0, -6, 0, 0, 1, -7, 0, 0, 0, 1)},
+     Mat4(1, 0, 0, -5, 0, 1, 0, -6, 0, 0, 1, -7, 0, 0, 0, 1)},
     {"shear_and_translation", Mat4(2, 0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1), true,
-        Mat4(0.5f, 0, 0, -0.5f, 0, 1, 0, 0, -0.5f, 0, 1, 0.5f, 0, 0, 0, 1)},
+     Mat4(0.5f, 0, 0, -0.5f, 0, 1, 0, 0, -0.5f, 0, 1, 0.5f, 0, 0, 0, 1)},
     {"permutation_is_its_own_inverse", Mat4(0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0), true,
-        Mat4(0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0)},
+     Mat4(0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0)},
     // Row 3 is scaled by 1 / -8 in the back substitution, which turns its
     // zeros into -0.
     {"diagonal_powers_of_two", Mat4(Vec4(2, 4, 0.5f, -8)), true,
-        Mat4(0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 2, 0, -0.0f, -0.0f, -0.0f, -0.125f)},
+     Mat4(0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 2, 0, -0.0f, -0.0f, -0.0f, -0.125f)},
     // No tolerance: a tiny pivot is a pivot.
-    {"tiny_pivot_is_accepted", Mat4(Vec4(0x1p-100f, 1, 1, 1)), true,
-        Mat4(Vec4(0x1p100f, 1, 1, 1))},
+    {"tiny_pivot_is_accepted", Mat4(Vec4(0x1p-100f, 1, 1, 1)), true, Mat4(Vec4(0x1p100f, 1, 1, 1))},
     {"zero_matrix", Mat4(0.0f), false, {}},
     {"two_equal_rows", Mat4(1, 2, 3, 4, 1, 2, 3, 4, 5, 6, 7, 9, 2, 1, 0, 3), false, {}},
     // One case for each of the four zero tests.
@@ -536,16 +556,13 @@ const InvertCase kInvertCases[] = {
     {"denormal_diagonal_is_refused", Mat4(Vec4(0x1p-140f, 1, 1, 1)), false, {}},
     {"nan_element_is_refused", Mat4(1, 0, 0, kNaN, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1), false, {}},
     {"nan_pivot_is_refused", Mat4(Vec4(1, kNaN, 1, 1)), false, {}},
-    {"infinite_element_is_refused", Mat4(1, 0, 0, 0, 0, 1, 0, 0, kInf, 0, 1, 0, 0, 0, 0, 1), false,
-        {}},
+    {"infinite_element_is_refused", Mat4(1, 0, 0, 0, 0, 1, 0, 0, kInf, 0, 1, 0, 0, 0, 0, 1), false, {}},
     {"infinite_diagonal_is_refused", Mat4(Vec4(1, 1, -kInf, 1)), false, {}},
     // A denormal pivot whose reciprocal is finite is a pivot like any other.
-    {"denormal_pivot_with_finite_reciprocal", Mat4(Vec4(0x1p-127f, 1, 1, 1)), true,
-        Mat4(Vec4(0x1p127f, 1, 1, 1))},
+    {"denormal_pivot_with_finite_reciprocal", Mat4(Vec4(0x1p-127f, 1, 1, 1)), true, Mat4(Vec4(0x1p127f, 1, 1, 1))},
 };
 
-INSTANTIATE_TEST_SUITE_P(Mat4, Mat4Invert, ::testing::ValuesIn(kInvertCases),
-    caseName<InvertCase>);
+INSTANTIATE_TEST_SUITE_P(Mat4, Mat4Invert, ::testing::ValuesIn(kInvertCases), caseName<InvertCase>);
 
 TEST(Mat4InvertTest, TinyDiagonalGivesAHugeElement)
 {

@@ -29,10 +29,22 @@ inline void printFloats(std::ostream* os, const float* v, int n, int perRow)
         *os << v[i] << (i + 1 == n ? ")" : ((i + 1) % perRow == 0 ? "; " : ", "));
     }
 }
-inline void PrintTo(const Vec3& v, std::ostream* os) { printFloats(os, v, 3, 3); }
-inline void PrintTo(const Vec4& v, std::ostream* os) { printFloats(os, v, 4, 4); }
-inline void PrintTo(const Mat3& m, std::ostream* os) { printFloats(os, m, 9, 3); }
-inline void PrintTo(const Mat4& m, std::ostream* os) { printFloats(os, m, 16, 4); }
+inline void PrintTo(const Vec3& v, std::ostream* os)
+{
+    printFloats(os, v, 3, 3);
+}
+inline void PrintTo(const Vec4& v, std::ostream* os)
+{
+    printFloats(os, v, 4, 4);
+}
+inline void PrintTo(const Mat3& m, std::ostream* os)
+{
+    printFloats(os, m, 9, 3);
+}
+inline void PrintTo(const Mat4& m, std::ostream* os)
+{
+    printFloats(os, m, 16, 4);
+}
 } // namespace verglas
 
 namespace mathtest {
@@ -46,28 +58,26 @@ inline bool sameValue(float a, float b)
 }
 
 inline ::testing::AssertionResult floatsMatch(const float* actual, const float* expected, int n,
-    bool (*same)(float, float))
+                                              bool (*same)(float, float))
 {
     for (int i = 0; i < n; ++i) {
         if (!same(actual[i], expected[i])) {
             return ::testing::AssertionFailure()
-                   << "element " << i << " is " << std::setprecision(9) << actual[i] << " ("
-                   << std::hexfloat << actual[i] << "), expected " << std::defaultfloat
-                   << expected[i] << " (" << std::hexfloat << expected[i] << ")";
+                   << "element " << i << " is " << std::setprecision(9) << actual[i] << " (" << std::hexfloat
+                   << actual[i] << "), expected " << std::defaultfloat << expected[i] << " (" << std::hexfloat
+                   << expected[i] << ")";
         }
     }
     return ::testing::AssertionSuccess();
 }
 
-inline ::testing::AssertionResult floatsNear(const float* actual, const float* expected, int n,
-    double tolerance)
+inline ::testing::AssertionResult floatsNear(const float* actual, const float* expected, int n, double tolerance)
 {
     for (int i = 0; i < n; ++i) {
         const double d = std::fabs(static_cast<double>(actual[i]) - static_cast<double>(expected[i]));
         if (!(d <= tolerance)) {
-            return ::testing::AssertionFailure()
-                   << "element " << i << " is " << std::setprecision(9) << actual[i]
-                   << ", expected " << expected[i] << " within " << tolerance;
+            return ::testing::AssertionFailure() << "element " << i << " is " << std::setprecision(9) << actual[i]
+                                                 << ", expected " << expected[i] << " within " << tolerance;
         }
     }
     return ::testing::AssertionSuccess();

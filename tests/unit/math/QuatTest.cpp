@@ -16,7 +16,10 @@
 using namespace verglas;
 
 namespace verglas {
-inline void PrintTo(const Quat& q, std::ostream* os) { printFloats(os, q, 4, 4); }
+inline void PrintTo(const Quat& q, std::ostream* os)
+{
+    printFloats(os, q, 4, 4);
+}
 } // namespace verglas
 
 namespace {
@@ -97,16 +100,12 @@ TEST_P(QuatExactTurn, MatrixIsTheBuildersBitForBit)
 }
 
 const ExactTurnCase kExactTurnCases[] = {
-    {"zero_about_x", {1, 0, 0}, 0},
-    {"zero_about_a_diagonal", {0.6f, 0, 0.8f}, 0},
-    {"half_turn_about_x", {1, 0, 0}, kPi},
-    {"half_turn_about_y", {0, 1, 0}, kPi},
-    {"half_turn_about_z", {0, 0, 1}, -kPi},
-    {"full_turn_about_y", {0, 1, 0}, 2 * kPi},
+    {"zero_about_x", {1, 0, 0}, 0},         {"zero_about_a_diagonal", {0.6f, 0, 0.8f}, 0},
+    {"half_turn_about_x", {1, 0, 0}, kPi},  {"half_turn_about_y", {0, 1, 0}, kPi},
+    {"half_turn_about_z", {0, 0, 1}, -kPi}, {"full_turn_about_y", {0, 1, 0}, 2 * kPi},
 };
 
-INSTANTIATE_TEST_SUITE_P(Quat, QuatExactTurn, ::testing::ValuesIn(kExactTurnCases),
-    caseName<ExactTurnCase>);
+INSTANTIATE_TEST_SUITE_P(Quat, QuatExactTurn, ::testing::ValuesIn(kExactTurnCases), caseName<ExactTurnCase>);
 
 TEST(QuatBuilders, YawPitchRollIsTheMatrixBuildersRotation)
 {
@@ -247,8 +246,7 @@ const ExactMatrixCase kExactMatrixCases[] = {
     {"third_turn_about_the_diagonal", {0.5f, 0.5f, 0.5f, 0.5f}, Mat3(0, 0, 1, 1, 0, 0, 0, 1, 0)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Quat, QuatExactMatrix, ::testing::ValuesIn(kExactMatrixCases),
-    caseName<ExactMatrixCase>);
+INSTANTIATE_TEST_SUITE_P(Quat, QuatExactMatrix, ::testing::ValuesIn(kExactMatrixCases), caseName<ExactMatrixCase>);
 
 // ---------------------------------------------------------------------------
 // Interpolation

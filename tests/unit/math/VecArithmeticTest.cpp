@@ -141,16 +141,34 @@ struct PeerCase {
     int exactUpTo;
 };
 
-#define PEER_CASE(name, ours, theirs, tolerance, exactUpTo)                                                  \
-    {                                                                                             \
-        name,                                                                                     \
-            [](Vec2 a, Vec2 b, float k) { (void)a, (void)b, (void)k; return resultOf(ours); }, \
-            [](glm::vec2 a, glm::vec2 b, float k) { (void)a, (void)b, (void)k; return glmResultOf(theirs); }, \
-            [](Vec3 a, Vec3 b, float k) { (void)a, (void)b, (void)k; return resultOf(ours); }, \
-            [](glm::vec3 a, glm::vec3 b, float k) { (void)a, (void)b, (void)k; return glmResultOf(theirs); }, \
-            [](Vec4 a, Vec4 b, float k) { (void)a, (void)b, (void)k; return resultOf(ours); }, \
-            [](glm::vec4 a, glm::vec4 b, float k) { (void)a, (void)b, (void)k; return glmResultOf(theirs); }, \
-            tolerance, exactUpTo                                                                  \
+#define PEER_CASE(name, ours, theirs, tolerance, exactUpTo)                                                           \
+    {                                                                                                                 \
+        name,                                                                                                         \
+            [](Vec2 a, Vec2 b, float k) {                                                                             \
+                (void)a, (void)b, (void)k;                                                                            \
+                return resultOf(ours);                                                                                \
+            },                                                                                                        \
+            [](glm::vec2 a, glm::vec2 b, float k) {                                                                   \
+                (void)a, (void)b, (void)k;                                                                            \
+                return glmResultOf(theirs);                                                                           \
+            },                                                                                                        \
+            [](Vec3 a, Vec3 b, float k) {                                                                             \
+                (void)a, (void)b, (void)k;                                                                            \
+                return resultOf(ours);                                                                                \
+            },                                                                                                        \
+            [](glm::vec3 a, glm::vec3 b, float k) {                                                                   \
+                (void)a, (void)b, (void)k;                                                                            \
+                return glmResultOf(theirs);                                                                           \
+            },                                                                                                        \
+            [](Vec4 a, Vec4 b, float k) {                                                                             \
+                (void)a, (void)b, (void)k;                                                                            \
+                return resultOf(ours);                                                                                \
+            },                                                                                                        \
+            [](glm::vec4 a, glm::vec4 b, float k) {                                                                   \
+                (void)a, (void)b, (void)k;                                                                            \
+                return glmResultOf(theirs);                                                                           \
+            },                                                                                                        \
+            tolerance, exactUpTo                                                                                      \
     }
 
 // glm's scalar results wrapped as one-component vectors.
@@ -161,9 +179,9 @@ const PeerCase kPeerCases[] = {
     PEER_CASE("difference", a - b, a - b, 0, 4),
     // glm negates by subtracting from zero, so its -(+0) is +0.
     PEER_CASE("negation", -a, -a, -1, 4),
-    PEER_CASE("times_scalar", a * k, a * k, 0, 4),
-    PEER_CASE("scalar_times", k * a, k * a, 0, 4),
-    PEER_CASE("component_product", a * b, a * b, 0, 4),
+    PEER_CASE("times_scalar", a* k, a* k, 0, 4),
+    PEER_CASE("scalar_times", k* a, k* a, 0, 4),
+    PEER_CASE("component_product", a* b, a* b, 0, 4),
     PEER_CASE("divided_by_scalar", a / k, a / k, 0, 4),
     PEER_CASE("component_quotient", a / b, a / b, 0, 4),
     PEER_CASE("compound_sum", (a += b, a), (a += b, a), 0, 4),
@@ -178,7 +196,7 @@ const PeerCase kPeerCases[] = {
     PEER_CASE("min", min(a, b), glm::min(a, b), 0, 4),
     PEER_CASE("max", max(a, b), glm::max(a, b), 0, 4),
     PEER_CASE("clamp", clamp(a, min(b, -b), max(b, -b)), glm::clamp(a, glm::min(b, -b), glm::max(b, -b)), 0, 4),
-    PEER_CASE("clamp_scalar", clamp(a, -k * k, k * k), glm::clamp(a, -k * k, k * k), 0, 4),
+    PEER_CASE("clamp_scalar", clamp(a, -k* k, k* k), glm::clamp(a, -k* k, k* k), 0, 4),
     // glm adds a vec4's products pairwise, ((x + y) + (z + w)) (so its
     // lengths and distances of vec4 too), and normalises by a
     // multiplication with 1 / sqrt: the same values to a few ulps.
@@ -263,7 +281,7 @@ TEST_P(ExactVector, GivesTheExpectedComponents)
 const ExactCase kExactCases[] = {
     // (1e8 + 1) - 1e8 + 1 from the left is 1; glm's pairs give 0.
     {"dot4_sums_from_x_on", [] { return Vec4(dot(Vec4(1e8f, 1, -1e8f, 1), Vec4(1, 1, 1, 1)), 0, 0, 0); },
-        Vec4(1, 0, 0, 0)},
+     Vec4(1, 0, 0, 0)},
     {"dot2", [] { return Vec4(dot(Vec2(3, -4), Vec2(2, 0.5f)), 0, 0, 0); }, Vec4(4, 0, 0, 0)},
     {"length2_3_4_is_5", [] { return Vec4(Vec2(3, 4).length(), 0, 0, 0); }, Vec4(5, 0, 0, 0)},
     {"length4_is_2", [] { return Vec4(Vec4(1, -1, 1, -1).length(), 0, 0, 0); }, Vec4(2, 0, 0, 0)},
@@ -272,29 +290,27 @@ const ExactCase kExactCases[] = {
     {"distance3", [] { return Vec4(distance(Vec3(1, 2, 3), Vec3(1, 5, 7)), 0, 0, 0); }, Vec4(5, 0, 0, 0)},
     // The end points are exact, even where a + (b - a) * t would round.
     {"lerp_at_0_is_a", [] { return lerp(Vec4(0.1f, 1e20f, -3, 7), Vec4(0.7f, -1, 1e-20f, 3), 0); },
-        Vec4(0.1f, 1e20f, -3, 7)},
+     Vec4(0.1f, 1e20f, -3, 7)},
     {"lerp_at_1_is_b", [] { return lerp(Vec4(0.1f, 1e20f, -3, 7), Vec4(0.7f, -1, 1e-20f, 3), 1); },
-        Vec4(0.7f, -1, 1e-20f, 3)},
+     Vec4(0.7f, -1, 1e-20f, 3)},
     {"lerp_half", [] { return Vec4(lerp(Vec3(0, 2, -4), Vec3(2, 4, 4), 0.5f), 0); }, Vec4(1, 3, 0, 0)},
     {"lerp_extrapolates", [] { return Vec4(lerp(Vec2(0, 1), Vec2(1, 3), 2), 0, 0); }, Vec4(2, 5, 0, 0)},
     // The first operand wins where the comparison fails: a NaN in b gives
     // a, a NaN in a gives NaN; -0 and 0 are equal, so a is kept.
-    {"min_nan_rules", [] { return min(Vec4(1, kNaN, -0.0f, 2), Vec4(kNaN, 1, 0, 1)); },
-        Vec4(1, kNaN, -0.0f, 1)},
-    {"max_nan_rules", [] { return max(Vec4(1, kNaN, -0.0f, 2), Vec4(kNaN, 1, 0, 1)); },
-        Vec4(1, kNaN, -0.0f, 2)},
+    {"min_nan_rules", [] { return min(Vec4(1, kNaN, -0.0f, 2), Vec4(kNaN, 1, 0, 1)); }, Vec4(1, kNaN, -0.0f, 1)},
+    {"max_nan_rules", [] { return max(Vec4(1, kNaN, -0.0f, 2), Vec4(kNaN, 1, 0, 1)); }, Vec4(1, kNaN, -0.0f, 2)},
     {"clamp_into_box", [] { return clamp(Vec4(-5, 0.5f, 5, kInf), Vec4(0, 0, 0, 0), Vec4(1, 1, 1, 1)); },
-        Vec4(0, 0.5f, 1, 1)},
+     Vec4(0, 0.5f, 1, 1)},
     {"clamp_scalar_bounds", [] { return clamp(Vec4(-5, 0.5f, 5, -kInf), 0.0f, 1.0f); }, Vec4(0, 0.5f, 1, 0)},
     {"clamp_empty_range_gives_hi", [] { return clamp(Vec4(-5, 0.5f, 5, 0), 2.0f, 1.0f); }, Vec4(1, 1, 1, 1)},
     {"component_product", [] { return Vec4(1, 2, 3, 4) * Vec4(-1, 0.5f, 0, 2); }, Vec4(-1, 1, 0, 8)},
-    {"component_quotient", [] { return Vec4(1, 2, 3, 4) / Vec4(2, -4, 0, 3); },
-        Vec4(0.5f, -0.5f, kInf, 4.0f / 3.0f)},
+    {"component_quotient", [] { return Vec4(1, 2, 3, 4) / Vec4(2, -4, 0, 3); }, Vec4(0.5f, -0.5f, kInf, 4.0f / 3.0f)},
     // Three divisions, not a multiplication by 1/3.
     {"divide_is_not_reciprocal_multiply", [] { return Vec4(5, 7, 10, 1) / 3.0f; },
-        Vec4(5.0f / 3.0f, 7.0f / 3.0f, 10.0f / 3.0f, 1.0f / 3.0f)},
+     Vec4(5.0f / 3.0f, 7.0f / 3.0f, 10.0f / 3.0f, 1.0f / 3.0f)},
     {"negation_flips_zero", [] { return -Vec4(0, -0.0f, 1, -kInf); }, Vec4(-0.0f, 0, -1, kInf)},
-    {"compound_chain", [] {
+    {"compound_chain",
+     [] {
          Vec4 v(1, 2, 3, 4);
          v += Vec4(1, 1, 1, 1);
          v *= 2.0f;
@@ -302,7 +318,7 @@ const ExactCase kExactCases[] = {
          v /= Vec4(1, 5, 3, 7);
          return v;
      },
-        Vec4(4, 1, 2, 1)},
+     Vec4(4, 1, 2, 1)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Vec, ExactVector, ::testing::ValuesIn(kExactCases), caseName<ExactCase>);
@@ -319,7 +335,7 @@ TEST(VecConversions, KeepOrDropComponentsInOrder)
     static_assert(Vec2(xyzw).y == 2 && Vec2(xyz).x == 1, "the first two components");
     // Narrowing is explicit only.
     static_assert(!std::is_convertible<Vec4, Vec3>::value && !std::is_convertible<Vec3, Vec2>::value,
-        "dropping components is never implicit");
+                  "dropping components is never implicit");
     EXPECT_TRUE(Vec3(Vec4(xyz, 0)) == xyz);
 }
 

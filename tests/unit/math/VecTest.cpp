@@ -34,7 +34,7 @@ const Vec3Case kVec3Cases[] = {
     // Three divisions, not a multiplication by 1/3: 5 * (1/3) rounds
     // differently from 5 / 3.
     {"divide_is_not_reciprocal_multiply", [] { return Vec3(5, 7, 10) / 3.0f; },
-        Vec3(5.0f / 3.0f, 7.0f / 3.0f, 10.0f / 3.0f)},
+     Vec3(5.0f / 3.0f, 7.0f / 3.0f, 10.0f / 3.0f)},
     {"cross_is_right_handed", [] { return cross(Vec3(1, 0, 0), Vec3(0, 1, 0)); }, Vec3(0, 0, 1)},
     {"cross_y_z", [] { return cross(Vec3(0, 1, 0), Vec3(0, 0, 1)); }, Vec3(1, 0, 0)},
     {"cross_z_x", [] { return cross(Vec3(0, 0, 1), Vec3(1, 0, 0)); }, Vec3(0, 1, 0)},
@@ -42,8 +42,7 @@ const Vec3Case kVec3Cases[] = {
     {"difference", [] { return Vec3(1, 2, 3) - Vec3(0.5f, 4, -3); }, Vec3(0.5f, -2, 6)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Vec, Vec3Operation, ::testing::ValuesIn(kVec3Cases),
-    caseName<Vec3Case>);
+INSTANTIATE_TEST_SUITE_P(Vec, Vec3Operation, ::testing::ValuesIn(kVec3Cases), caseName<Vec3Case>);
 
 TEST(Vec3Test, DivisionDiffersFromReciprocalMultiplication)
 {
@@ -127,8 +126,7 @@ const RadiansCase kRadiansCases[] = {
     {"intermediate_kept_in_double_b", 2.59f, 0x1.724fb8p-5f},
 };
 
-INSTANTIATE_TEST_SUITE_P(Vec, ToRadians, ::testing::ValuesIn(kRadiansCases),
-    caseName<RadiansCase>);
+INSTANTIATE_TEST_SUITE_P(Vec, ToRadians, ::testing::ValuesIn(kRadiansCases), caseName<RadiansCase>);
 
 TEST(ScalarFunctions, PiIsTheNearestFloat)
 {
@@ -149,28 +147,26 @@ class ScalarFunction : public ::testing::TestWithParam<ScalarCase> {};
 TEST_P(ScalarFunction, IsTheDoubleRoutineRoundedBack)
 {
     const ScalarCase& c = GetParam();
-    EXPECT_TRUE(sameBits(c.wide(c.x, c.y), c.expected))
-        << std::hexfloat << c.wide(c.x, c.y) << " vs " << c.expected;
+    EXPECT_TRUE(sameBits(c.wide(c.x, c.y), c.expected)) << std::hexfloat << c.wide(c.x, c.y) << " vs " << c.expected;
     // Each argument is one where the float variant rounds the other way, so
     // the case tells the two routes apart.
     EXPECT_FALSE(sameBits(c.narrow(c.x, c.y), c.expected));
 }
 
 const ScalarCase kScalarCases[] = {
-    {"sin", [](float x, float) { return floatSin(x); }, [](float x, float) { return std::sin(x); },
-        0x1.0ba172p-7f, 0.0f, 0x1.0ba0aep-7f},
-    {"cos", [](float x, float) { return floatCos(x); }, [](float x, float) { return std::cos(x); },
-        0x1.a04cbp-6f, 0.0f, 0x1.ffd5b0p-1f},
-    {"tan", [](float x, float) { return floatTan(x); }, [](float x, float) { return std::tan(x); },
-        0x1.8ae6d6p-7f, 0.0f, 0x1.8aebbap-7f},
-    {"asin", [](float x, float) { return floatAsin(x); },
-        [](float x, float) { return std::asin(x); }, 0x1.02256ap-7f, 0.0f, 0x1.022618p-7f},
-    {"atan2", [](float x, float y) { return floatAtan2(x, y); },
-        [](float x, float y) { return std::atan2(x, y); }, 0x1.000184p-7f, 1.3f, 0x1.89d9bcp-8f},
+    {"sin", [](float x, float) { return floatSin(x); }, [](float x, float) { return std::sin(x); }, 0x1.0ba172p-7f,
+     0.0f, 0x1.0ba0aep-7f},
+    {"cos", [](float x, float) { return floatCos(x); }, [](float x, float) { return std::cos(x); }, 0x1.a04cbp-6f,
+     0.0f, 0x1.ffd5b0p-1f},
+    {"tan", [](float x, float) { return floatTan(x); }, [](float x, float) { return std::tan(x); }, 0x1.8ae6d6p-7f,
+     0.0f, 0x1.8aebbap-7f},
+    {"asin", [](float x, float) { return floatAsin(x); }, [](float x, float) { return std::asin(x); }, 0x1.02256ap-7f,
+     0.0f, 0x1.022618p-7f},
+    {"atan2", [](float x, float y) { return floatAtan2(x, y); }, [](float x, float y) { return std::atan2(x, y); },
+     0x1.000184p-7f, 1.3f, 0x1.89d9bcp-8f},
 };
 
-INSTANTIATE_TEST_SUITE_P(Vec, ScalarFunction, ::testing::ValuesIn(kScalarCases),
-    caseName<ScalarCase>);
+INSTANTIATE_TEST_SUITE_P(Vec, ScalarFunction, ::testing::ValuesIn(kScalarCases), caseName<ScalarCase>);
 
 TEST(ScalarFunctions, FailuresGiveNaN)
 {

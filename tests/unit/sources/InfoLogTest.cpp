@@ -58,8 +58,8 @@ TEST_P(InfoLogTest, ReadsEveryMessage)
 
 TEST(InfoLog, TellsThePreprocessorsMessages)
 {
-    const std::vector<InfoLogMessage> got =
-        parseInfoLog("0:3(1): preprocessor error: #error x\n0:4(2): error: syntax error\n0:5(1): preprocessor warning: w\n");
+    const std::vector<InfoLogMessage> got = parseInfoLog(
+        "0:3(1): preprocessor error: #error x\n0:4(2): error: syntax error\n0:5(1): preprocessor warning: w\n");
     ASSERT_EQ(got.size(), 3u);
     EXPECT_TRUE(got[0].preprocessor);
     EXPECT_FALSE(got[1].preprocessor);
@@ -77,15 +77,11 @@ const LogCase kLogCases[] = {
     {"mesa_ten_digit_lines",
      "0:1234567890(24): error: `hh' undeclared\n0:4294967295(1): preprocessor error: #error x\n",
      {{E, 0, 1234567890, 24, "`hh' undeclared"}, {E, 0, 4294967295, 1, "#error x"}}},
-    {"mesa_error",
-     "0:18(30): error: `hh' undeclared\n",
-     {{E, 0, 18, 30, "`hh' undeclared"}}},
+    {"mesa_error", "0:18(30): error: `hh' undeclared\n", {{E, 0, 18, 30, "`hh' undeclared"}}},
     {"mesa_two_errors_without_final_line_feed",
      "0:3(24): error: `hh' undeclared\n0:3(19): error: cannot construct `vec4' from a non-numeric data type",
      {{E, 0, 3, 24, "`hh' undeclared"}, {E, 0, 3, 19, "cannot construct `vec4' from a non-numeric data type"}}},
-    {"mesa_warning",
-     "0:3(33): warning: `x' used uninitialized\n",
-     {{W, 0, 3, 33, "`x' used uninitialized"}}},
+    {"mesa_warning", "0:3(33): warning: `x' used uninitialized\n", {{W, 0, 3, 33, "`x' used uninitialized"}}},
     {"mesa_syntax_error_with_colons_and_quotes",
      "0:3(29): error: syntax error, unexpected '}', expecting ',' or ';'\n",
      {{E, 0, 3, 29, "syntax error, unexpected '}', expecting ',' or ';'"}}},
@@ -109,14 +105,13 @@ const LogCase kLogCases[] = {
       {N, 0, 5, 6, "ivec4 texture(isampler1D, float)", true},
       {N, 0, 5, 6, "float texture(sampler1DArrayShadow, vec3, float)", true},
       {E, 0, 7, 2, "indented but elsewhere"}}},
-    {"mesa_place_zero_is_no_place",
-     "0:0(0): error: no main\n",
-     {{E, 0, 0, 0, "no main"}}},
+    {"mesa_place_zero_is_no_place", "0:0(0): error: no main\n", {{E, 0, 0, 0, "no main"}}},
 
     // Mesa link logs.
     {"mesa_link_error",
      "error: vertex shader output `v' declared as type `vec3', but fragment shader input declared as type `vec4'\n",
-     {{E, 0, 0, 0, "vertex shader output `v' declared as type `vec3', but fragment shader input declared as type `vec4'"}}},
+     {{E, 0, 0, 0,
+       "vertex shader output `v' declared as type `vec3', but fragment shader input declared as type `vec4'"}}},
     {"mesa_link_warnings_end_with_a_dot_line",
      "warning: fragment shader varying w not written by vertex shader\n"
      ".warning: fragment shader varying w not written by vertex shader\n.",
@@ -137,7 +132,8 @@ const LogCase kLogCases[] = {
      "0(1) : fatal error C9999: *** exception during compilation ***\n",
      {{E, 0, 1, 0, "C9999: *** exception during compilation ***"}}},
     {"nvidia_link_blocks_give_the_stage",
-     "Vertex info\n-----------\n0(5) : error C1008: undefined variable \"p\"\n(0) : error C5145: must write to gl_Position\n"
+     "Vertex info\n-----------\n0(5) : error C1008: undefined variable \"p\"\n(0) : error C5145: must write to "
+     "gl_Position\n"
      "\nFragment info\n-------------\n0(3) : warning C7050: \"c\" might be used before being initialized\n",
      {{E, 0, 5, 0, "C1008: undefined variable \"p\"", false, CompositeStage::vertex},
       {E, 0, 0, 0, "C5145: must write to gl_Position", false, CompositeStage::vertex},
@@ -158,7 +154,8 @@ const LogCase kLogCases[] = {
      "WARNING: 0:4: 'x' : variable may be used before initialization\n",
      {{W, 0, 4, 0, "'x' : variable may be used before initialization"}}},
     {"amd_one_error_summary_and_header_line",
-     "Fragment shader failed to compile with the following errors:\nERROR: 0:3: error(#143) Undeclared identifier: hh\n"
+     "Fragment shader failed to compile with the following errors:\nERROR: 0:3: error(#143) Undeclared identifier: "
+     "hh\n"
      "ERROR: error(#273) 1 compilation errors.  No code generated\nERROR: 1 compilation error.\n",
      {{N, 0, 0, 0, "Fragment shader failed to compile with the following errors:"},
       {E, 0, 3, 0, "error(#143) Undeclared identifier: hh"}}},
@@ -180,9 +177,7 @@ const LogCase kLogCases[] = {
       {N, 0, 0, 0, "0:12(x): error: bad column"},
       {N, 0, 0, 0, "errors: 3"},
       {N, 0, 0, 0, "1234567890:1(1): error: index too long"}}},
-    {"crlf_log",
-     "0:2(5): error: a\r\n0:3(6): warning: b\r\n",
-     {{E, 0, 2, 5, "a"}, {W, 0, 3, 6, "b"}}},
+    {"crlf_log", "0:2(5): error: a\r\n0:3(6): warning: b\r\n", {{E, 0, 2, 5, "a"}, {W, 0, 3, 6, "b"}}},
     {"empty_log", "", {}},
 };
 

@@ -99,8 +99,7 @@ int expectMarksMapBack(const ExpandedSource& e, bool nextLineIsN)
                 << "line " << i + 1 << " '" << line << "' driver line " << driver << "\n"
                 << text;
             EXPECT_EQ(at.line, mark.line) << "line " << i + 1 << " '" << line << "' driver line " << driver
-                                          << (count == LineCount::compiler ? " (compiler)" : " (preprocessor)")
-                                          << "\n"
+                                          << (count == LineCount::compiler ? " (compiler)" : " (preprocessor)") << "\n"
                                           << text;
         }
         ++checked;
@@ -175,8 +174,7 @@ TEST_F(IncludeTree, ChainsNameEachIncludingFileAndLine)
     for (const SourceOrigin& o : e.source.lines.origins())
         if (!o.file.empty())
             chains[baseName(o.file)] = o.includedFrom;
-    const std::vector<IncludeStep> once{
-        {dir.file("lib/noise.glsl"), 2}, {dir.file("lib/common.glsl"), 3}, {path, 3}};
+    const std::vector<IncludeStep> once{{dir.file("lib/noise.glsl"), 2}, {dir.file("lib/common.glsl"), 3}, {path, 3}};
     EXPECT_EQ(chains["once.glsl"], once);
 
     Diagnostic d;
@@ -260,7 +258,8 @@ TEST(SourceExpansion, ResolvesRelativeThenIncludePathsThenNamedSources)
 
     // Text from memory finds its relatives among the named sources.
     BuildOptions embedded;
-    embedded.source("shaders/lib.glsl", "#include \"util.glsl\"\nfloat lib;\n").source("shaders/util.glsl", "float util;\n");
+    embedded.source("shaders/lib.glsl", "#include \"util.glsl\"\nfloat lib;\n")
+        .source("shaders/util.glsl", "float util;\n");
     const ExpandedSource m =
         expandSource("#include \"lib.glsl\"\n", SourceFile{"shaders/main.glsl", 1, false}, embedded);
     ASSERT_TRUE(m.ok()) << formatDiagnostics(m.diagnostics);

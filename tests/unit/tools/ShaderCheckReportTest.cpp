@@ -108,25 +108,33 @@ struct LintCase {
 const LintCase kLintCases[] = {
     {"clean", "// notes\n--vertex\nvoid main() {}\n--fragment\nvoid main() {}\n", {}},
     {"comments_and_blanks_in_a_section_that_is_no_stage",
-     "--vertex\nvoid main() {}\n--notes\n// a comment\n/* a block\n comment */\n\n", {}},
-    {"code_in_a_section_that_is_no_stage", "--vertex\nvoid main() {}\n--pixel\n\n// shades\nvoid main() {}\n",
+     "--vertex\nvoid main() {}\n--notes\n// a comment\n/* a block\n comment */\n\n",
+     {}},
+    {"code_in_a_section_that_is_no_stage",
+     "--vertex\nvoid main() {}\n--pixel\n\n// shades\nvoid main() {}\n",
      {"s.glsl:3:1: warning: section '--pixel' is not a stage, so its text (from line 6) is never compiled"}},
     // Close to a stage: lintComposite's "did you mean" says it, once.
-    {"misspelt_stage_said_once", "--vertex\nvoid main() {}\n--fragmnet\nvoid main() {}\n",
+    {"misspelt_stage_said_once",
+     "--vertex\nvoid main() {}\n--fragmnet\nvoid main() {}\n",
      {"s.glsl:3:1: warning: section '--fragmnet' is not a stage and is ignored; did you mean '--fragment'?"}},
-    {"stage_as_the_first_word", "--vertex\nvoid main() {}\n--Fragment Shader\n",
+    {"stage_as_the_first_word",
+     "--vertex\nvoid main() {}\n--Fragment Shader\n",
      {"s.glsl:3:1: warning: section '--fragment shader' is not a stage and is never compiled: a header holds the "
       "stage's name alone ('--fragment')"}},
-    {"compute_section", "--vertex\nvoid main() {}\n--compute\nvoid main() {}\n",
+    {"compute_section",
+     "--vertex\nvoid main() {}\n--compute\nvoid main() {}\n",
      {"s.glsl:3:1: warning: a composite file has no compute stage, so section '--compute' is never compiled; check "
       "a compute shader as a file of its own (.comp)"}},
-    {"code_before_the_first_header", "// fine\n\nuniform float x;\n--vertex\nvoid main() {}\n",
+    {"code_before_the_first_header",
+     "// fine\n\nuniform float x;\n--vertex\nvoid main() {}\n",
      {"s.glsl:3:1: warning: text before the first section header is never compiled (only comments belong there)"}},
     // An empty section never replaces a body; a blank line does.
-    {"second_section_of_a_stage", "--vertex\nvoid a() {}\n--vertex\n--fragment\nvoid main() {}\n--vertex\n\n",
+    {"second_section_of_a_stage",
+     "--vertex\nvoid a() {}\n--vertex\n--fragment\nvoid main() {}\n--vertex\n\n",
      {"s.glsl:1:1: warning: this '--vertex' section is replaced by the one at line 6, which is built: of several "
       "sections of a stage the last wins"}},
-    {"no_stage_is_an_error", "// nothing\n",
+    {"no_stage_is_an_error",
+     "// nothing\n",
      {"s.glsl: error: no stage section (--vertex, --fragment, --geometry, --tesscontrol, --tesseval) with any code: "
       "nothing is built"}},
 };
@@ -176,8 +184,9 @@ TEST(Report, MessagesComeInLineOrderThoseWithoutALineLast)
     logs.linkAttempted = true;
     logs.linked = false;
     logs.linkLog = "error: a link error\n";
-    EXPECT_EQ(formatted(reportShaders(prepareShaders({textInput("s.glsl", "--fragment\nvoid main() {}\n--vertex\n\nx\n")}, {}),
-                                      logs, {})
+    EXPECT_EQ(formatted(reportShaders(
+                            prepareShaders({textInput("s.glsl", "--fragment\nvoid main() {}\n--vertex\n\nx\n")}, {}),
+                            logs, {})
                             .diagnostics),
               (std::vector<std::string>{"s.glsl: error: a link error"}));
 }
@@ -200,10 +209,10 @@ TEST(Report, AWordForWordRepeatIsKeptOnce)
 std::string candidateLog()
 {
     std::string log = "0:2(15): error: no matching function for call to `texture(sampler2D, vec3)'; candidates are:\n";
-    for (const char* c : {"vec4 texture(sampler1D, float)", "vec4 texture(sampler1D, float, float)",
-                          "ivec4 texture(isampler2D, vec2)", "vec4 texture(sampler2D, vec2)",
-                          "vec4 texture(sampler3D, vec3)", "float texture(sampler2DShadow, vec3)",
-                          "vec4 texture(samplerCube, vec3)"})
+    for (const char* c :
+         {"vec4 texture(sampler1D, float)", "vec4 texture(sampler1D, float, float)", "ivec4 texture(isampler2D, vec2)",
+          "vec4 texture(sampler2D, vec2)", "vec4 texture(sampler3D, vec3)", "float texture(sampler2DShadow, vec3)",
+          "vec4 texture(samplerCube, vec3)"})
         log += std::string("0:2(15): error:    ") + c + "\n";
     return log;
 }
@@ -215,13 +224,13 @@ TEST(Report, ACandidateListKeepsTheClosestAndCountsTheRest)
     ShaderCheckOptions options;
     options.candidateNotes = 3;
     const ShaderCheckResult check = reportShaders(prepared, logs, options);
-    EXPECT_EQ(formatted(check.diagnostics),
-              (std::vector<std::string>{
-                  "s.glsl:7:15: error: no matching function for call to `texture(sampler2D, vec3)'; candidates are:",
-                  "s.glsl:7:15: note: vec4 texture(sampler2D, vec2)",
-                  "s.glsl:7:15: note: float texture(sampler2DShadow, vec3)",
-                  "s.glsl:7:15: note: vec4 texture(sampler3D, vec3)",
-                  "s.glsl:7:15: note: ... and 4 more candidates"}));
+    EXPECT_EQ(
+        formatted(check.diagnostics),
+        (std::vector<std::string>{
+            "s.glsl:7:15: error: no matching function for call to `texture(sampler2D, vec3)'; candidates are:",
+            "s.glsl:7:15: note: vec4 texture(sampler2D, vec2)",
+            "s.glsl:7:15: note: float texture(sampler2DShadow, vec3)",
+            "s.glsl:7:15: note: vec4 texture(sampler3D, vec3)", "s.glsl:7:15: note: ... and 4 more candidates"}));
     EXPECT_EQ(check.errors(), 1);
     EXPECT_TRUE(check.diagnostics.back().continuation);
 
@@ -249,7 +258,8 @@ TEST(Report, WerrorMakesEveryWarningAnError)
 TEST(Report, AFailureWithoutAMessageGetsOne)
 {
     const PreparedShaders prepared = prepareShaders({textInput("s.glsl", kComposite)}, {});
-    ShaderCheckResult check = reportShaders(prepared, compiledWith("", false, "0:1(1): warning: something\n", true), {});
+    ShaderCheckResult check =
+        reportShaders(prepared, compiledWith("", false, "0:1(1): warning: something\n", true), {});
     EXPECT_EQ(formatted(check.diagnostics),
               (std::vector<std::string>{"s.glsl:6:1: warning: something",
                                         "s.glsl: error: the vertex stage did not compile, and the driver gave no "
@@ -324,7 +334,10 @@ const EscapeCase kEscapeCases[] = {
     {"line_ends", "a\nb\rc\td", "a\\nb\\rc\\td"},
     {"terminal_escape", "\x1b[31mred", "\\x1b[31mred"},
     {"zero_and_delete", std::string("a\0b\x7f", 4), "a\\x00b\\x7f"},
-    {"c1_control_in_utf8", "a\xC2\x9B" "31m", "a\\u009b31m"},
+    {"c1_control_in_utf8",
+     "a\xC2\x9B"
+     "31m",
+     "a\\u009b31m"},
     {"other_utf8_kept", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},
 };
 
@@ -349,12 +362,11 @@ TEST(TextForm, FileNamesAndTextAreEscapedAndAChainIsWrittenWhereItChanges)
     included.includedFrom = {{"lib/b\x1b.glsl", 2}, {"a.glsl", 3}};
     Diagnostic again = included;
     again.text = "second";
-    EXPECT_EQ(textDiagnostics({d, included, again}),
-              "a\\nb.frag:2:3: error: x\\ny.frag:1:1: error: forged\n"
-              "In file included from lib/b\\x1b.glsl:2,\n"
-              "                 from a.glsl:3:\n"
-              "lib/c.glsl:2:3: error: x\\ny.frag:1:1: error: forged\n"
-              "lib/c.glsl:2:3: error: second\n");
+    EXPECT_EQ(textDiagnostics({d, included, again}), "a\\nb.frag:2:3: error: x\\ny.frag:1:1: error: forged\n"
+                                                     "In file included from lib/b\\x1b.glsl:2,\n"
+                                                     "                 from a.glsl:3:\n"
+                                                     "lib/c.glsl:2:3: error: x\\ny.frag:1:1: error: forged\n"
+                                                     "lib/c.glsl:2:3: error: second\n");
 }
 
 TEST(JsonForm, KeepsTheKeyOrderWritesNullsAndReplacesInvalidUtf8)
@@ -369,10 +381,11 @@ TEST(JsonForm, KeepsTheKeyOrderWritesNullsAndReplacesInvalidUtf8)
     EXPECT_EQ(jsonLine(jsonDiagnostic(d)),
               "{\"file\":\"a \\\"b\\\".glsl\",\"line\":3,\"column\":null,\"severity\":\"note\",\"stage\":\"tesseval\","
               "\"continuation\":true,\"text\":\"bad \xEF\xBF\xBD byte\\u0001\",\"includedFrom\":[]}");
-    EXPECT_EQ(jsonLine(jsonUnreadable("x.glsl", "No such file or directory")),
-              "{\"file\":\"x.glsl\",\"line\":null,\"column\":null,\"severity\":\"error\",\"stage\":null,"
-              "\"continuation\":false,\"text\":\"cannot read the file: No such file or directory\",\"includedFrom\":[],"
-              "\"unreadable\":true}");
+    EXPECT_EQ(
+        jsonLine(jsonUnreadable("x.glsl", "No such file or directory")),
+        "{\"file\":\"x.glsl\",\"line\":null,\"column\":null,\"severity\":\"error\",\"stage\":null,"
+        "\"continuation\":false,\"text\":\"cannot read the file: No such file or directory\",\"includedFrom\":[],"
+        "\"unreadable\":true}");
 }
 
 TEST(DependencyFile, IsAMakeRuleWithEscapes)
@@ -393,9 +406,13 @@ struct OptionCase {
 const OptionCase kOptionCases[] = {
     {"files_alone", {"a.vert", "b.frag"}, "", {{"a.vert"}, {"b.frag"}}},
     {"link_all_single_stages", {"--link", "a.vert", "x.glsl", "b.frag"}, "", {{"a.vert", "b.frag"}, {"x.glsl"}}},
-    {"link_by_name", {"--link-by-name", "s/a.vert", "b.frag", "s/a.frag", "s/a.frag.glsl"}, "",
+    {"link_by_name",
+     {"--link-by-name", "s/a.vert", "b.frag", "s/a.frag", "s/a.frag.glsl"},
+     "",
      {{"s/a.vert", "s/a.frag", "s/a.frag.glsl"}, {"b.frag"}}},
-    {"program_groups_and_files_named_again", {"--program", "a.vert,a.frag", "a.frag", "c.comp"}, "",
+    {"program_groups_and_files_named_again",
+     {"--program", "a.vert,a.frag", "a.frag", "c.comp"},
+     "",
      {{"a.vert", "a.frag"}, {"c.comp"}}},
     {"glued_and_equals_forms", {"-DA=1", "-D", "B", "-Iinc", "--depfile=x.d", "a.glsl"}, "", {{"a.glsl"}}},
     {"double_dash", {"--", "-D"}, "", {{"-D"}}},

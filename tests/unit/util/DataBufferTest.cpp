@@ -160,7 +160,7 @@ const GetStringCase kGetStringCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DataBufferGetString, ::testing::ValuesIn(kGetStringCases),
-    caseName<DataBufferGetString::ParamType>);
+                         caseName<DataBufferGetString::ParamType>);
 
 // A long random text dense in terminators, carriage returns and bytes above
 // 127, walked with a changing terminator: every line and every position must
@@ -201,8 +201,8 @@ TEST(DataBufferGetStringBulk, AgreesWithTheByteAtATimeRule)
 // all read as the byte-at-a-time rule reads them.
 TEST(DataBufferGetStringBulk, LinesAroundSearchBlockSizes)
 {
-    const size_t lengths[] = {0, 1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 79, 80,
-        127, 128, 1000};
+    const size_t lengths[] = {0,  1,  2,  3,  4,  7,  8,  9,  15, 16,  17,  31,
+                              32, 33, 47, 48, 63, 64, 65, 79, 80, 127, 128, 1000};
     // No two neighbouring bytes alike, so a move from the wrong offset shows.
     auto run = [](size_t n, char first) {
         std::string bytes(n, ' ');
@@ -323,7 +323,7 @@ const GetPtrCase kGetPtrCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DataBufferGetPtr, ::testing::ValuesIn(kGetPtrCases),
-    caseName<DataBufferGetPtr::ParamType>);
+                         caseName<DataBufferGetPtr::ParamType>);
 
 TEST(DataBufferGetPtr, UncheckedFormFollowsTheReadPosition)
 {
@@ -467,8 +467,7 @@ TEST_P(DataBufferNotRegular, IsRefusedWithoutBlocking)
         ::close(keptOpen);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DataBufferNotRegular, ::testing::ValuesIn(kNotRegularCases),
-                         caseName<NotRegularCase>);
+INSTANTIATE_TEST_SUITE_P(Files, DataBufferNotRegular, ::testing::ValuesIn(kNotRegularCases), caseName<NotRegularCase>);
 
 struct OversizeCase {
     const char* name;
@@ -527,7 +526,7 @@ const OversizeCase kOversizeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DataBufferOversize, ::testing::ValuesIn(kOversizeCases),
-    caseName<DataBufferOversize::ParamType>);
+                         caseName<DataBufferOversize::ParamType>);
 
 // ---------------------------------------------------------------- ownership
 

@@ -89,7 +89,7 @@ const TransformCase kTransformCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, StringTransform, ::testing::ValuesIn(kTransformCases),
-    caseName<StringTransform::ParamType>);
+                         caseName<StringTransform::ParamType>);
 
 // Every byte value, one at a time: white space and case are the "C"
 // locale's classes, whatever char's signedness, and nothing above 127 ever
@@ -103,10 +103,8 @@ TEST(StringClasses, EveryByteValue)
 
         const bool upper = value >= 'A' && value <= 'Z';
         const bool lower = value >= 'a' && value <= 'z';
-        EXPECT_EQ(toLower(one), upper ? std::string(1, static_cast<char>(value + 32)) : one)
-            << "byte " << value;
-        EXPECT_EQ(toUpper(one), lower ? std::string(1, static_cast<char>(value - 32)) : one)
-            << "byte " << value;
+        EXPECT_EQ(toLower(one), upper ? std::string(1, static_cast<char>(value + 32)) : one) << "byte " << value;
+        EXPECT_EQ(toUpper(one), lower ? std::string(1, static_cast<char>(value - 32)) : one) << "byte " << value;
     }
 }
 
@@ -149,7 +147,7 @@ const SplitCase kSplitCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, StringSplitKeyword, ::testing::ValuesIn(kSplitCases),
-    caseName<StringSplitKeyword::ParamType>);
+                         caseName<StringSplitKeyword::ParamType>);
 
 TEST(StringSplitKeywordAliasing, LineMayAlsoBeAnOutput)
 {
@@ -188,7 +186,7 @@ const JoinCase kJoinCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, StringBuildFileName, ::testing::ValuesIn(kJoinCases),
-    caseName<StringBuildFileName::ParamType>);
+                         caseName<StringBuildFileName::ParamType>);
 
 TEST(StringFileExists, FilesAndDirectoriesExist)
 {

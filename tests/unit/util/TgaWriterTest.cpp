@@ -31,7 +31,7 @@ protected:
 // A 3 x 2 RGB image whose six pixels all differ, so a swapped channel, a
 // flipped row order or a skewed row shows.
 const std::vector<uint8_t> rgbPixels = {
-    10, 20, 30,   40, 50, 60,   70, 80, 90,   // first row given (bottom)
+    10,  20,  30,  40,  50,  60,  70,  80,  90,  // first row given (bottom)
     100, 110, 120, 130, 140, 150, 160, 170, 180, // second row (top)
 };
 
@@ -77,8 +77,7 @@ TEST_P(TgaHeader, FieldIsLittleEndianWithItsValue)
     EXPECT_EQ(value, f.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, TgaHeader, ::testing::ValuesIn(headerFields),
-                         caseName<HeaderField>);
+INSTANTIATE_TEST_SUITE_P(Fields, TgaHeader, ::testing::ValuesIn(headerFields), caseName<HeaderField>);
 
 TEST_F(TgaWriterTest, PixelsFollowTheHeaderAsBlueGreenRedInTheCallersRowOrder)
 {
@@ -86,8 +85,7 @@ TEST_F(TgaWriterTest, PixelsFollowTheHeaderAsBlueGreenRedInTheCallersRowOrder)
     ASSERT_TRUE(TgaWriter().write(rgbPixels.data(), 3, 2, 3, file.c_str()));
     const std::vector<uint8_t> bytes = readAll(file);
     const std::vector<uint8_t> expected = {
-        30, 20, 10,   60, 50, 40,   90, 80, 70,
-        120, 110, 100, 150, 140, 130, 180, 170, 160,
+        30, 20, 10, 60, 50, 40, 90, 80, 70, 120, 110, 100, 150, 140, 130, 180, 170, 160,
     };
     ASSERT_EQ(bytes.size(), 18 + expected.size());
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 18, bytes.end()), expected);
@@ -147,12 +145,17 @@ void PrintTo(const Refused& r, std::ostream* os)
 // first and a third byte, are refused instead of written with a header that
 // lies about the data.
 const Refused refusedImages[] = {
-    {"ZeroWidth", 0, 2, 3},         {"ZeroHeight", 3, 0, 3},       {"NegativeWidth", -3, 2, 3},
-    {"WidthAbove65535", 65536, 1, 3}, {"HeightAbove65535", 1, 65536, 3}, {"TwoBytePixels", 3, 2, 2},
+    {"ZeroWidth", 0, 2, 3},
+    {"ZeroHeight", 3, 0, 3},
+    {"NegativeWidth", -3, 2, 3},
+    {"WidthAbove65535", 65536, 1, 3},
+    {"HeightAbove65535", 1, 65536, 3},
+    {"TwoBytePixels", 3, 2, 2},
     {"OneBytePixels", 3, 2, 1},
     // The depth byte states bits a pixel: 40 is no true-colour depth, and 32
     // bytes would wrap to 0.
-    {"FiveBytePixels", 3, 2, 5},    {"ThirtyTwoBytePixels", 3, 2, 32},
+    {"FiveBytePixels", 3, 2, 5},
+    {"ThirtyTwoBytePixels", 3, 2, 32},
 };
 
 class TgaRefused : public TgaWriterTest, public ::testing::WithParamInterface<Refused> {};
@@ -166,8 +169,7 @@ TEST_P(TgaRefused, ReturnsFalseAndWritesNoFile)
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, TgaRefused, ::testing::ValuesIn(refusedImages),
-                         caseName<Refused>);
+INSTANTIATE_TEST_SUITE_P(Images, TgaRefused, ::testing::ValuesIn(refusedImages), caseName<Refused>);
 
 TEST_F(TgaWriterTest, ANullFileNameIsRefused)
 {

@@ -101,8 +101,7 @@ inline __m256 combineRowPairs(__m256 aRows, __m256 b0, __m256 b1, __m256 b2, __m
 #elif defined(VERGLAS_MATH_NEON)
 
 // Sum of the four scaled rows b0..b3 by the four lanes of aRow, in order.
-inline float32x4_t combineRows(float32x4_t aRow, float32x4_t b0, float32x4_t b1, float32x4_t b2,
-    float32x4_t b3)
+inline float32x4_t combineRows(float32x4_t aRow, float32x4_t b0, float32x4_t b1, float32x4_t b2, float32x4_t b3)
 {
     float32x4_t p0 = vmulq_laneq_f32(b0, aRow, 0);
     float32x4_t p1 = vmulq_laneq_f32(b1, aRow, 1);
@@ -209,8 +208,7 @@ inline void multiply4x4(float* c, const float* a, const float* b)
 }
 
 // out = m * (v0, v1, v2, v3) for the first `rows` rows (3 or 4) of m.
-inline void multiply4x4Vector(float* out, const float* m, float v0, float v1, float v2, float v3,
-    int rows)
+inline void multiply4x4Vector(float* out, const float* m, float v0, float v1, float v2, float v3, int rows)
 {
 #if defined(__AVX__)
     // Rows 0 and 1 in one register, rows 2 and 3 in the other. After the
@@ -225,8 +223,7 @@ inline void multiply4x4Vector(float* out, const float* m, float v0, float v1, fl
     // With three rows the fourth is row 2 again, computed and dropped.
     __m256 p23 = _mm256_mul_ps(
         rows == 4 ? _mm256_loadu_ps(m + 8)
-                  : _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(m + 8)),
-                        _mm_loadu_ps(m + 8), 1),
+                  : _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(m + 8)), _mm_loadu_ps(m + 8), 1),
         v);
     pin(p01);
     pin(p23);
