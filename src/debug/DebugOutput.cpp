@@ -40,14 +40,11 @@ void GLAPIENTRY debugOutputCallback(GLenum source, GLenum type, GLuint id, GLenu
         return;
     }
     if (sink->filter.allows(source, type, id, severity) || (sink->wantsGroups && isGroupType(type))) {
-        if (const ScopedDebugMessageRewrite* rewrite = ScopedDebugMessageRewrite::current()) {
-            std::string text;
-            if (rewrite->apply(source, type, id, severity, message, text)) {
-                sink->receive(source, type, id, severity, text.c_str());
-                asm volatile("");
-                return;
-            }
-        }
+        // What a rewrite in scope makes of the text is what the sink gets.
+        std::string text;
+        const ScopedDebugMessageRewrite* rewrite = ScopedDebugMessageRewrite::current();
+        if (rewrite != nullptr && rewrite->apply(source, type, id, severity, message, text))
+            message = text.c_str();
         sink->receive(source, type, id, severity, message);
     }
     // A stack captured for the message is cut below this function's frame
