@@ -22,11 +22,6 @@ namespace {
 
 thread_local const ScopedDebugMessageRewrite* innermostRewrite = nullptr;
 
-bool isGroupType(GLenum type)
-{
-    return type == GL_DEBUG_TYPE_PUSH_GROUP || type == GL_DEBUG_TYPE_POP_GROUP;
-}
-
 } // namespace
 
 void GLAPIENTRY debugOutputCallback(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei /*length*/,
@@ -39,7 +34,7 @@ void GLAPIENTRY debugOutputCallback(GLenum source, GLenum type, GLuint id, GLenu
         writeDebugBlock(stdout, source, type, id, severity, message);
         return;
     }
-    if (sink->filter.allows(source, type, id, severity) || (sink->wantsGroups && isGroupType(type))) {
+    if (sink->filter.allows(source, type, id, severity) || (sink->wantsGroups && detail::isGroupType(type))) {
         // What a rewrite in scope makes of the text is what the sink gets.
         std::string text;
         const ScopedDebugMessageRewrite* rewrite = ScopedDebugMessageRewrite::current();

@@ -11,11 +11,6 @@ namespace verglas {
 
 namespace {
 
-bool isGroupType(GLenum type)
-{
-    return type == GL_DEBUG_TYPE_PUSH_GROUP || type == GL_DEBUG_TYPE_POP_GROUP;
-}
-
 // Enough for the error's caller and a few of its callers, after the GL's own
 // frames.
 constexpr int stackFrames = 24;
@@ -51,7 +46,7 @@ void DebugReporter::receive(GLenum source, GLenum type, GLuint id, GLenum severi
     } else if (options_.format == Format::block) {
         // The plain block needs no state, so no lock either.
         writeDebugBlock(out_, source, type, id, severity, text);
-    } else if (printsGroupMessages() || !isGroupType(type)) {
+    } else if (printsGroupMessages() || !detail::isGroupType(type)) {
         std::string line;
         appendDebugLine(line, source, type, id, severity, text);
         line += '\n';
@@ -66,7 +61,7 @@ void DebugReporter::receive(GLenum source, GLenum type, GLuint id, GLenum severi
 
 void DebugReporter::receiveLocked(GLenum source, GLenum type, GLuint id, GLenum severity, std::string_view text)
 {
-    if (isGroupType(type)) {
+    if (detail::isGroupType(type)) {
         if (options_.showGroups) {
             if (type == GL_DEBUG_TYPE_PUSH_GROUP)
                 groups_.emplace_back(text);
