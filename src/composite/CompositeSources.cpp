@@ -33,7 +33,7 @@ bool PreparedSources::ok() const
 
 namespace {
 
-void finish(PreparedSources& prepared, const SourceFile& file, std::string_view text, IncludeCache* cache = nullptr)
+void finish(PreparedSources& prepared, const SourceFile& file, std::string_view text, IncludeCache* cache)
 {
     std::vector<const ExpandedSource*> built;
     for (std::size_t i = 0; i < compositeStageCount; ++i) {
@@ -90,8 +90,10 @@ PreparedSources prepareSingleStage(std::string_view text, const SourceFile& file
         s.source.fileName = file.name;
     const auto i = static_cast<std::size_t>(stage);
     prepared.present[i] = true;
-    prepared.stages[i] = expandSource(text, file, options, stage);
-    finish(prepared, file, text);
+    // The closure finds the built file where the expansion looked at it.
+    IncludeCache cache;
+    prepared.stages[i] = expandSource(text, file, options, stage, &cache);
+    finish(prepared, file, text, &cache);
     return prepared;
 }
 

@@ -295,8 +295,11 @@ void ShaderProgram::addSourceFiles(const std::vector<IncludedFile>& files, const
 bool ShaderProgram::expandStage(const DataBuffer& source, const std::string& name, bool onDisk,
                                 std::optional<CompositeStage> stage, ExpandedSource& expanded)
 {
-    expanded = expandSource(compiledText(source), SourceFile{name, 1, onDisk}, buildOptions, stage);
-    addSourceFiles(includeClosure(onDisk ? name : std::string(), compiledText(source), {&expanded}), expanded.missing);
+    // The closure finds the built file where the expansion looked at it.
+    IncludeCache cache;
+    expanded = expandSource(compiledText(source), SourceFile{name, 1, onDisk}, buildOptions, stage, &cache);
+    addSourceFiles(includeClosure(onDisk ? name : std::string(), compiledText(source), {&expanded}, &cache),
+                   expanded.missing);
     if (expanded.ok())
         return true;
     for (Diagnostic& d : expanded.diagnostics) {

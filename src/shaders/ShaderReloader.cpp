@@ -60,9 +60,8 @@ ShaderReloader::Stamp ShaderReloader::stampOf(const std::string& path)
     return stamp;
 }
 
-bool ShaderReloader::holdsWhatWasRead(const IncludedFile& watchedFile, Stamp& stamp)
+bool ShaderReloader::holdsWhatWasRead(const IncludedFile& watchedFile, const Stamp& stamp)
 {
-    stamp = stampOf(watchedFile.path);
     // A file the build did not read (missing, empty, not a regular file:
     // size -1) is told by its stamps alone; only a regular file is opened.
     if (watchedFile.size < 0)
@@ -100,8 +99,8 @@ bool ShaderReloader::changedSinceBuild()
         if (!w.sameStep)
             continue;
         // The stamps cannot tell an edit in the build's step: the bytes can.
-        Stamp again;
-        if (!holdsWhatWasRead(watchedList[i], again) || again != w.stamp)
+        // `stamp` is the build's, looked at just now.
+        if (!holdsWhatWasRead(watchedList[i], stamp))
             return true;
         const int64_t latest = std::max(stamp.modifiedNs, stamp.changedNs);
         if (now > latest + stepAfter(latest))
@@ -159,6 +158,7 @@ bool ShaderReloader::buildOnce(bool& stale)
         if (files[i].inMemory)
             continue;
         Watched& w = stamps[i];
+        w.stamp = stampOf(files[i].path);
         if (!holdsWhatWasRead(files[i], w.stamp)) {
             stale = true;
             return false;

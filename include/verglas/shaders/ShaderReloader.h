@@ -109,8 +109,9 @@ private:
     };
 
     static Stamp stampOf(const std::string& path);
-    // Whether `file` still holds what the build read; its stamp then.
-    static bool holdsWhatWasRead(const IncludedFile& file, Stamp& stamp);
+    // Whether `file`, whose stamp (stampOf) is `stamp`, still holds what the
+    // build read.
+    static bool holdsWhatWasRead(const IncludedFile& file, const Stamp& stamp);
     bool changedSinceBuild();
     bool build();
     bool buildOnce(bool& stale);
