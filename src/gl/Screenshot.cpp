@@ -35,15 +35,18 @@ bool saveColorBuffer(const char* fileName, int width, int height, GLenum readBuf
         return false;
     // The buffer stays selected for reading afterwards, as it always has.
     glReadBuffer(readBuffer);
-    Image image = readColorBuffer(readBuffer, 0, 0, width, height, 3);
-    if (image.empty())
+    // Zeroed by the constructor: what the GL does not write stays black.
+    Image image(width, height, 3, ImageComponent::UnsignedByte);
+    if (image.empty() || !readPixels(readBuffer, 0, 0, width, height, PixelFormat::RGB, PixelType::UnsignedByte,
+                                     image.data(), image.byteSize()))
         return false;
-    if (endsWithPng(fileName))
-        return writePng(image, fileName);
     // A TGA file stores its rows bottom first (its origin is the lower
-    // left), the GL's order: the Image's top-first rows go back.
+    // left), the GL's order, so the rows go as read; a PNG and the Image
+    // rule want the top row first.
+    if (!endsWithPng(fileName))
+        return TgaWriter().write(image.data(), width, height, 3, fileName);
     image.flipVertically();
-    return TgaWriter().write(image.data(), width, height, 3, fileName);
+    return writePng(image, fileName);
 }
 
 } // namespace verglas

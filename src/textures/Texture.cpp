@@ -459,9 +459,13 @@ void Texture::setWrapping(TextureWrap wrap)
 
 void Texture::setWrapping(TextureWrap s, TextureWrap t, TextureWrap r)
 {
-    setParameter(GL_TEXTURE_WRAP_S, static_cast<GLint>(s));
-    setParameter(GL_TEXTURE_WRAP_T, static_cast<GLint>(t));
-    setParameter(GL_TEXTURE_WRAP_R, static_cast<GLint>(r));
+    if (!hasGlContext() || name == 0)
+        return;
+    // One binding for the three: setParameter would query and bind per call.
+    detail::ScopedTextureBinding binding(glTarget, name);
+    glTexParameteri(glTarget, GL_TEXTURE_WRAP_S, static_cast<GLint>(s));
+    glTexParameteri(glTarget, GL_TEXTURE_WRAP_T, static_cast<GLint>(t));
+    glTexParameteri(glTarget, GL_TEXTURE_WRAP_R, static_cast<GLint>(r));
 }
 
 void Texture::setSwizzle(TextureSwizzle red, TextureSwizzle green, TextureSwizzle blue, TextureSwizzle alpha)

@@ -10,7 +10,7 @@ namespace verglas {
 // Saves the lower-left width x height pixels of the front buffer as an RGB
 // picture file, rows unskewed whatever the width: a PNG (writePng,
 // verglas/image/ImageFile.h) when the name ends in ".png" (in any case), a
-// TGA file (TgaWriter) otherwise. The pixels come through readColorBuffer
+// TGA file (TgaWriter) otherwise. The pixels come through readPixels
 // (verglas/gl/ReadPixels.h), the framework's one read-back path. The front buffer
 // stays selected for reading (glReadBuffer) afterwards; the caller's pixel
 // pack state (alignment, row length, skips, pack buffer) is restored.
