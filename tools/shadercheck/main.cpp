@@ -223,7 +223,8 @@ int main(int argc, char** argv)
                     out.write(stdout, shadercheck::textDiagnostics({d}));
                 ++(options.werror ? layoutErrors : layoutWarnings);
             }
-            headerBlocks.push_back(block);
+            if (!options.emitHeader.empty())
+                headerBlocks.push_back(block);
         }
         checked += static_cast<int>(group.size());
         errors += result.errors() + layoutErrors;
