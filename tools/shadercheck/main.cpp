@@ -87,6 +87,13 @@ bool readStandardInput(std::string& text, std::string& why)
     }
 }
 
+// Writes `text` as the whole of the file `path`; false when it cannot.
+bool saveText(const std::string& path, const std::string& text)
+{
+    const DataBuffer bytes(text.data(), static_cast<int32_t>(text.size()));
+    return bytes.saveToFile(path.c_str());
+}
+
 std::string defaultDepfileTarget(const std::string& depfile)
 {
     if (depfile.size() > 2 && depfile.compare(depfile.size() - 2, 2, ".d") == 0)
@@ -223,7 +230,8 @@ int main(int argc, char** argv)
                     out.write(stdout, shadercheck::textDiagnostics({d}));
                 ++(options.werror ? layoutErrors : layoutWarnings);
             }
-            headerBlocks.push_back(block);
+            if (!options.emitHeader.empty())
+                headerBlocks.push_back(block);
         }
         checked += static_cast<int>(group.size());
         errors += result.errors() + layoutErrors;
@@ -237,9 +245,7 @@ int main(int argc, char** argv)
         std::string title;
         for (const shadercheck::CommandFile& f : options.files)
             title += (title.empty() ? "" : ", ") + f.name;
-        const std::string header = emitBlockHeader(headerBlocks, title);
-        const DataBuffer bytes(header.data(), static_cast<int32_t>(header.size()));
-        if (!bytes.saveToFile(options.emitHeader.c_str())) {
+        if (!saveText(options.emitHeader, emitBlockHeader(headerBlocks, title))) {
             std::fprintf(stderr, "shadercheck: cannot write %s\n", escapeControls(options.emitHeader).c_str());
             headerFailed = true;
         }
@@ -249,9 +255,7 @@ int main(int argc, char** argv)
     if (!options.depfile.empty()) {
         const std::string target =
             options.depfileTarget.empty() ? defaultDepfileTarget(options.depfile) : options.depfileTarget;
-        const std::string rule = shadercheck::makeDependencies(target, dependencies);
-        const DataBuffer bytes(rule.data(), static_cast<int32_t>(rule.size()));
-        if (!bytes.saveToFile(options.depfile.c_str())) {
+        if (!saveText(options.depfile, shadercheck::makeDependencies(target, dependencies))) {
             std::fprintf(stderr, "shadercheck: cannot write the dependency file %s\n",
                          escapeControls(options.depfile).c_str());
             depfileFailed = true;
