@@ -448,8 +448,12 @@ void Texture::setMagnificationFilter(TextureFilter filter)
 
 void Texture::setFilters(TextureFilter filter, MipmapFilter mipmap)
 {
-    setMinificationFilter(filter, mipmap);
-    setMagnificationFilter(filter);
+    if (!hasGlContext() || name == 0)
+        return;
+    // One binding for both, as setWrapping does.
+    detail::ScopedTextureBinding binding(glTarget, name);
+    glTexParameteri(glTarget, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minificationFilterEnum(filter, mipmap)));
+    glTexParameteri(glTarget, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(filter));
 }
 
 void Texture::setWrapping(TextureWrap wrap)
