@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -177,5 +178,19 @@ const EmulationCase kEmulationCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Math, Avx512Emulation, ::testing::ValuesIn(kEmulationCases), caseName<EmulationCase>);
+
+// The library of this build does take the path: one 512-bit load for each
+// whole four vectors, the rest left to the AVX or SSE2 steps.
+TEST(Avx512EmulationTest, TransformTakesTheFourVectorSteps)
+{
+    const Mat4 m = Mat4::translate(Vec3(1, 2, 3));
+    std::vector<Vec4> v(9, Vec4(1, 1, 1, 1));
+    const size_t lengths[] = {0, 3, 4, 7, 9};
+    for (const size_t n : lengths) {
+        const unsigned long before = avx512emulation::loads;
+        transform(m, v.data(), v.data(), n);
+        EXPECT_EQ(avx512emulation::loads - before, n / 4) << n << " vectors";
+    }
+}
 
 } // namespace
