@@ -130,8 +130,8 @@ Vec4 scalarProduct(const Mat4& m, const Vec4& v)
 }
 
 // Vectors in a buffer of their own, `shift` floats past a 64-byte boundary
-// (so that no load or store of any width is aligned), between two guard
-// vectors that nothing may write.
+// (at one float, no load or store of any width is aligned), between two
+// guard vectors that nothing may write.
 class GuardedVectors {
 public:
     GuardedVectors(size_t count, size_t shift)
@@ -164,10 +164,10 @@ struct LengthCase {
 
 class Mat4TransformLength : public ::testing::TestWithParam<LengthCase> {};
 
-// Every length a step of four, two or one vectors leaves a different tail
-// after, into a separate array or in place, aligned or not: each result has
-// the bits of the product one at a time, and nothing before or after the n
-// vectors is written.
+// Lengths that leave each tail the steps of four, two and one vectors can
+// leave, into a separate array or in place, aligned or not: each result has
+// the bits of the product one at a time, the input of a separate array is
+// left as it was, and nothing before or after the n vectors is written.
 TEST_P(Mat4TransformLength, GivesTheProductOfEachVectorAndWritesOnlyThem)
 {
     const LengthCase& c = GetParam();
