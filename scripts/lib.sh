@@ -54,6 +54,9 @@ format_packages=(clang-format-14)
 # The 64-bit ARM step: the cross compiler (with the target's C library), the
 # emulator that runs its programs, GoogleTest's sources to build for it.
 test_packages+=(g++-aarch64-linux-gnu qemu-user googletest)
+# SIMDe (header-only portable implementations of the x86 intrinsics): the
+# maths tests run transform's AVX-512 path on it on machines without AVX-512.
+test_packages+=(libsimde-dev)
 
 # configure DIR [cmake options...]
 configure() {

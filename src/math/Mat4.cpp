@@ -3,8 +3,15 @@
 #include "MathInternal.h"
 
 #include <cmath>
+// transform's AVX-512 path, taken where the target has AVX-512. The suite
+// also runs it on machines without: a test build of the library puts a
+// portable implementation of the same intrinsics ahead of this file and
+// defines VERGLAS_MATH_AVX512 itself (tests/unit/math/Avx512Emulation.h).
 #if defined(__AVX512F__)
 #include <immintrin.h>
+#if !defined(VERGLAS_MATH_AVX512)
+#define VERGLAS_MATH_AVX512 1
+#endif
 #endif
 
 namespace verglas {
@@ -493,7 +500,7 @@ void transform(const Mat4& m, const Vec4* in, Vec4* out, size_t n)
     const auto* src = reinterpret_cast<const float*>(in);
     auto* dst = reinterpret_cast<float*>(out);
     size_t k = 0;
-#if defined(__AVX512F__)
+#if defined(VERGLAS_MATH_AVX512)
     // Four vectors per instruction, one in each 128-bit quarter: the in-lane
     // permutes broadcast each vector's components within its quarter, and
     // the columns are repeated in every quarter.

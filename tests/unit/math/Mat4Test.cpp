@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 #include <utility>
-#include <vector>
 
 using namespace verglas;
 
@@ -134,102 +133,6 @@ TEST(Mat4Product, Vec3IsAPointAndRowThreeIsIgnored)
     // Row 3 would scale w by 2; the point product neither uses nor divides by it.
     const Mat4 m(1, 0, 0, 5, 0, 1, 0, 6, 0, 0, 1, 7, 0, 0, 0, 2);
     EXPECT_TRUE(identicalBits(m * Vec3(1, 2, 3), Vec3(6, 8, 10)));
-}
-
-// ---------------------------------------------------------------------------
-// Many vectors through one matrix
-
-// Any kind of float, so that every rounding, denormal, infinity and NaN of a
-// product or sum shows: wide exponents, small integers, signed zeros,
-// denormals, huge values, infinities, NaN.
-float anyFloat(Random& rng)
-{
-    const int kind = rng.below(100);
-    if (kind < 60)
-        return std::ldexp(rng.uniform(-1, 1), rng.below(60) - 30);
-    if (kind < 75)
-        return static_cast<float>(rng.below(7) - 3);
-    if (kind < 82)
-        return rng.below(2) ? 0.0f : -0.0f;
-    if (kind < 88)
-        return rng.uniform(-1, 1) * 0x1p-130f;
-    if (kind < 94)
-        return rng.uniform(-1, 1) * 0x1p+100f;
-    const float specials[] = {kInf, -kInf, std::numeric_limits<float>::quiet_NaN()};
-    return specials[rng.below(3)];
-}
-
-Vec4 anyVec4(Random& rng)
-{
-    Vec4 v;
-    v.x = anyFloat(rng);
-    v.y = anyFloat(rng);
-    v.z = anyFloat(rng);
-    v.w = anyFloat(rng);
-    return v;
-}
-
-Mat4 anyMat4(Random& rng)
-{
-    Mat4 m;
-    for (float& e : m.m)
-        e = anyFloat(rng);
-    return m;
-}
-
-// A million vectors of every kind through matrices of every kind, in batches
-// of odd and even lengths (the two-at-a-time path of a native build has a
-// tail): the same bits as operator* one vector at a time, NaN matching NaN.
-TEST(Mat4Transform, GivesTheProductOfEachVector)
-{
-    Random rng(8);
-    std::vector<Vec4> in(1001);
-    std::vector<Vec4> out(in.size());
-    std::vector<Vec3> points(in.size());
-    std::vector<Vec3> movedPoints(in.size());
-    for (int batch = 0; batch < 1000; ++batch) {
-        const Mat4 m = batch % 4 == 0 ? randomMat4(rng) : anyMat4(rng);
-        const size_t n = in.size() - static_cast<size_t>(batch % 2);
-        for (size_t k = 0; k < n; ++k) {
-            in[k] = anyVec4(rng);
-            points[k] = Vec3(in[k].x, in[k].y, in[k].z);
-        }
-        transform(m, in.data(), out.data(), n);
-        transform(m, points.data(), movedPoints.data(), n);
-        for (size_t k = 0; k < n; ++k) {
-            ASSERT_TRUE(identicalBits(out[k], m * in[k])) << "batch " << batch << ", vector " << k;
-            ASSERT_TRUE(identicalBits(movedPoints[k], m * points[k])) << "batch " << batch << ", point " << k;
-        }
-    }
-}
-
-// In place, and nothing written past the n-th vector, for every short
-// length around the two-at-a-time step.
-TEST(Mat4Transform, WorksInPlaceAndWritesOnlyTheGivenCount)
-{
-    Random rng(9);
-    const Mat4 m = randomMat4(rng);
-    const Vec4 untouched(-7, -7, -7, -7);
-    for (size_t n = 0; n <= 9; ++n) {
-        std::vector<Vec4> v(n + 1, untouched);
-        std::vector<Vec3> p(n + 1, Vec3(-7, -7, -7));
-        std::vector<Vec4> expected(n);
-        std::vector<Vec3> expectedPoints(n);
-        for (size_t k = 0; k < n; ++k) {
-            v[k] = Vec4(rng.uniform(-8, 8), rng.uniform(-8, 8), rng.uniform(-8, 8), rng.uniform(-8, 8));
-            p[k] = Vec3(v[k].x, v[k].y, v[k].z);
-            expected[k] = m * v[k];
-            expectedPoints[k] = m * p[k];
-        }
-        transform(m, v.data(), v.data(), n);
-        transform(m, p.data(), p.data(), n);
-        for (size_t k = 0; k < n; ++k) {
-            EXPECT_TRUE(identicalBits(v[k], expected[k])) << n << " vectors, vector " << k;
-            EXPECT_TRUE(identicalBits(p[k], expectedPoints[k])) << n << " points, point " << k;
-        }
-        EXPECT_TRUE(identicalBits(v[n], untouched)) << n << " vectors";
-        EXPECT_TRUE(identicalBits(p[n], Vec3(-7, -7, -7))) << n << " points";
-    }
 }
 
 TEST(Mat4Product, OfCountingMatrices)
