@@ -93,7 +93,7 @@ private:
 
 inline bool Mat3::invert()
 {
-    bool inverted;
+    bool inverted = false;
     if (detail::invertModerate(m, inverted)) {
         return inverted;
     }
