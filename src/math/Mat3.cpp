@@ -129,28 +129,6 @@ float Mat3::det() const
 
 namespace {
 
-// Every element at most 2^40 in magnitude (so none is an infinity or a NaN).
-// Then no step of the single-precision inversion can overflow: products
-// stay below 2^81, the determinant below 2^123 and, as |det| >= 0.0001, the
-// results below 2^95. The magnitudes' bit patterns order as the magnitudes
-// do, so integer compares test them (the SSE2 form of Mat3::invert applies
-// the same test to its registers).
-constexpr uint32_t kModerateLimit = 0x53800000; // 2^40
-
-#if !defined(VERGLAS_MATH_SSE2)
-inline bool elementsAreModerate(const float* e)
-{
-    for (int i = 0; i < 9; ++i) {
-        uint32_t bits;
-        std::memcpy(&bits, e + i, sizeof bits);
-        if ((bits & 0x7fffffffu) > kModerateLimit) {
-            return false;
-        }
-    }
-    return true;
-}
-#endif
-
 inline bool allFinite(const float* v, int count)
 {
     for (int i = 0; i < count; ++i) {
@@ -229,19 +207,17 @@ bool invertInDouble(float* m)
 
 } // namespace
 
-namespace {
-
-// Everything but the single-precision inversion of moderate elements: out of
-// line, so that the common path stays short. An infinite or NaN element has
-// no inverse: refused. Large finite elements can overflow a step: the
-// determinant (then the reciprocal is 0 and the "inverse" the zero matrix)
-// or a cofactor (an infinite element). Only those matrices take the
-// double-precision route; all others keep the single-precision result, bit
-// for bit.
+// Everything but the single-precision inversion of moderate elements
+// (detail::invertModerate, inline in Mat3.h): out of line, so that the
+// common path stays short. An infinite or NaN element has no inverse:
+// refused. Large finite elements can overflow a step: the determinant (then
+// the reciprocal is 0 and the "inverse" the zero matrix) or a cofactor (an
+// infinite element). Only those matrices take the double-precision route;
+// all others keep the single-precision result, bit for bit.
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
-bool invertCarefully(float* m)
+bool Mat3::invertCarefully()
 {
     if (!allFinite(m, 9)) {
         return false;
@@ -262,89 +238,6 @@ bool invertCarefully(float* m)
     }
     return invertInDouble(m);
 }
-
-} // namespace
-
-#if defined(VERGLAS_MATH_SSE2)
-
-// invertInFloat with eight of the nine cofactors formed four at a time: each
-// lane holds the scalar formula's two products and their difference, so the
-// bits are the same. The elements are read with the loads the cofactors need
-// (elements 0-3, 4-7 and 8 alone, which also match the stores of a copy of
-// the matrix made just before, so the processor can forward them), and the
-// moderation test is applied to those same registers.
-bool Mat3::invert()
-{
-    const __m128 v0 = _mm_loadu_ps(m);     // e0 e1 e2 e3
-    const __m128 v1 = _mm_loadu_ps(m + 4); // e4 e5 e6 e7
-    const __m128 v8 = _mm_load_ss(m + 8);  // e8 0 0 0
-
-    // Every element at most 2^40 in magnitude (kModerateLimit).
-    const __m128i magnitude = _mm_set1_epi32(0x7fffffff);
-    const __m128i limit = _mm_set1_epi32(static_cast<int>(kModerateLimit));
-    const __m128i over =
-        _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(_mm_and_si128(_mm_castps_si128(v0), magnitude), limit),
-                                  _mm_cmpgt_epi32(_mm_and_si128(_mm_castps_si128(v1), magnitude), limit)),
-                     _mm_cmpgt_epi32(_mm_and_si128(_mm_castps_si128(v8), magnitude), limit));
-    if (_mm_movemask_epi8(over) != 0) {
-        return invertCarefully(m);
-    }
-
-    const __m128 s678 = _mm_shuffle_ps(v1, v8, _MM_SHUFFLE(0, 0, 3, 2));  // e6 e7 e8 e8
-    const __m128 e4488 = _mm_shuffle_ps(v1, v8, _MM_SHUFFLE(0, 0, 0, 0)); // e4 e4 e8 e8
-    // Cofactors 0-3: (e4*e8 - e5*e7, e2*e7 - e1*e8, e1*e5 - e2*e4, e5*e6 - e3*e8).
-    const __m128 t0 = _mm_shuffle_ps(v1, v0, _MM_SHUFFLE(1, 2, 1, 0));      // e4 e5 e2 e1
-    const __m128 a = _mm_shuffle_ps(t0, t0, _MM_SHUFFLE(1, 3, 2, 0));       // e4 e2 e1 e5
-    const __m128 b = _mm_shuffle_ps(s678, v1, _MM_SHUFFLE(2, 1, 1, 2));     // e8 e7 e5 e6
-    const __m128 t1 = _mm_shuffle_ps(v1, v0, _MM_SHUFFLE(1, 1, 1, 1));      // e5 e5 e1 e1
-    const __m128 c = _mm_shuffle_ps(t1, v0, _MM_SHUFFLE(3, 2, 2, 0));       // e5 e1 e2 e3
-    const __m128 dd = _mm_shuffle_ps(s678, e4488, _MM_SHUFFLE(2, 0, 2, 1)); // e7 e8 e4 e8
-    const __m128 lo = _mm_sub_ps(_mm_mul_ps(a, b), _mm_mul_ps(c, dd));
-    // Cofactors 4-7: (e0*e8 - e2*e6, e2*e3 - e0*e5, e3*e7 - e4*e6, e1*e6 - e0*e7).
-    const __m128 a2 = _mm_shuffle_ps(v0, v0, _MM_SHUFFLE(1, 3, 2, 0));   // e0 e2 e3 e1
-    const __m128 t2 = _mm_shuffle_ps(s678, v0, _MM_SHUFFLE(3, 3, 2, 2)); // e8 e8 e3 e3
-    const __m128 b2 = _mm_shuffle_ps(t2, v1, _MM_SHUFFLE(2, 3, 2, 0));   // e8 e3 e7 e6
-    const __m128 t3 = _mm_shuffle_ps(v1, v0, _MM_SHUFFLE(0, 0, 0, 0));   // e4 e4 e0 e0
-    const __m128 c2 = _mm_shuffle_ps(v0, t3, _MM_SHUFFLE(2, 0, 0, 2));   // e2 e0 e4 e0
-    const __m128 d2 = _mm_shuffle_ps(v1, v1, _MM_SHUFFLE(3, 2, 1, 2));   // e6 e5 e6 e7
-    const __m128 hi = _mm_sub_ps(_mm_mul_ps(a2, b2), _mm_mul_ps(c2, d2));
-    const float e0 = m[0];
-    const float e1 = m[1];
-    const float e3 = m[3];
-    const float e4 = m[4];
-    const float n8 = e0 * e4 - e1 * e3;
-
-    // The determinant ((m4*m8 - m5*m7)*m0 - (m3*m8 - m5*m6)*m1) + (m3*m7 -
-    // m4*m6)*m2 from the cofactors: m3*m8 - m5*m6 is exactly -(cofactor 3),
-    // and x - (-y)*z is x + y*z, so only the sign of a zero could differ,
-    // and a zero determinant is refused either way.
-    const float c0 = _mm_cvtss_f32(lo);
-    const float c3 = _mm_cvtss_f32(_mm_shuffle_ps(lo, lo, _MM_SHUFFLE(3, 3, 3, 3)));
-    const float c6 = _mm_cvtss_f32(_mm_movehl_ps(hi, hi));
-    const float det = (c0 * e0 + c3 * e1) + c6 * m[2];
-    if (floatAbs(det) < detail::kTolerance) {
-        return false;
-    }
-    const float r = 1.0f / det;
-    const __m128 rv = _mm_set1_ps(r);
-    _mm_storeu_ps(m, _mm_mul_ps(lo, rv));
-    _mm_storeu_ps(m + 4, _mm_mul_ps(hi, rv));
-    m[8] = n8 * r;
-    return true;
-}
-
-#else
-
-bool Mat3::invert()
-{
-    if (!elementsAreModerate(m)) {
-        return invertCarefully(m);
-    }
-    float d = 0.0f;
-    return invertInFloat(m, d);
-}
-
-#endif
 
 Mat3& Mat3::transpose()
 {

@@ -5,6 +5,7 @@
 // arithmetic its results are fixed to.
 
 #include <verglas/math/Vec.h>
+#include <verglas/math/detail/Mat3Kernels.h>
 #include <verglas/math/detail/Mat4Kernels.h>
 
 #include <cfloat>
@@ -39,9 +40,8 @@ inline float radians(float deg)
 // Mat4::perspective. Defined in Mat4Builders.cpp.
 float reciprocalTangent(float h);
 
-// The single-precision 0.0001 of the 3x3 inversion, the symmetry test and
-// the angle recovery.
-constexpr float kTolerance = 0.0001f;
+// kTolerance, the single-precision 0.0001 of the 3x3 inversion, the
+// symmetry test and the angle recovery, is in Mat3Kernels.h.
 
 // The (yaw, pitch, roll) of yawPitchRoll (Mat3.h, Mat4.h) from the upper-left
 // 3x3 block of a row-major matrix whose rows are `stride` floats apart:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <verglas/math/Vec.h>
+#include <verglas/math/detail/Mat3Kernels.h>
 
 #include <type_traits>
 
@@ -52,8 +53,10 @@ struct Mat3 {
     // and rounded instead, with the same refusal on that determinant; so a
     // matrix whose inverse is representable gets it. A matrix with an
     // infinite or NaN element, or whose inverse is not representable, is
-    // refused.
-    bool invert();
+    // refused. Inline (detail/Mat3Kernels.h, each step pinned against the
+    // caller's flags), with the path for large, infinite and NaN elements
+    // out of line.
+    inline bool invert();
 
     Mat3& transpose();
 
@@ -80,7 +83,22 @@ struct Mat3 {
     static constexpr Mat3 mirrorX() { return Mat3(Vec3(-1.0f, 1.0f, 1.0f)); }
     static constexpr Mat3 mirrorY() { return Mat3(Vec3(1.0f, -1.0f, 1.0f)); }
     static constexpr Mat3 mirrorZ() { return Mat3(Vec3(1.0f, 1.0f, -1.0f)); }
+
+private:
+    // invert() for a matrix with an element beyond 2^40 in magnitude or not
+    // finite: refuses the non-finite ones, inverts in single precision
+    // where no step overflows and in double precision where one does.
+    bool invertCarefully();
 };
+
+inline bool Mat3::invert()
+{
+    bool inverted = false;
+    if (detail::invertModerate(m, inverted)) {
+        return inverted;
+    }
+    return invertCarefully();
+}
 
 static_assert(sizeof(Mat3) == 9 * sizeof(float) && std::is_standard_layout<Mat3>::value &&
                   std::is_trivially_copyable<Mat3>::value,

@@ -112,6 +112,55 @@ inline void rotationOf(const Quat& q, float* e, int stride)
     e[2 * stride + 2] = 1.0f - pinned(twice(xx + yy));
 }
 
+#if defined(VERGLAS_MATH_SSE2)
+// toMat4's sixteen elements, the nine of rotationOf three at a time: with
+// a = (y z x) and b = (z x y) the turned components of q, a*b holds
+// (yz zx xy), w*q holds (wx wy wz) and a*a + b*b holds (yy + zz, zz + xx,
+// xx + yy), so the differences, sums and doublings of those lanes are
+// rotationOf's operations on the same operands (products and sums commuted
+// at most, which changes no bit). Lane 3 is cleared before the rows are put
+// together.
+inline void rotationRowsOf(const Quat& q, float* e)
+{
+    const __m128 v = _mm_loadu_ps(&q.x);                                      // x y z w
+    const __m128 a = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1));           // y z x
+    const __m128 b = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 0, 2));           // z x y
+    __m128 ab = _mm_mul_ps(a, b);                                             // yz zx xy
+    __m128 wv = _mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)), v); // wx wy wz
+    __m128 aa = _mm_mul_ps(a, a);
+    __m128 bb = _mm_mul_ps(b, b);
+    pin(ab);
+    pin(wv);
+    pin(aa);
+    pin(bb);
+    __m128 squares = _mm_add_ps(aa, bb); // yy + zz, zz + xx, xx + yy
+    __m128 minus = _mm_sub_ps(ab, wv);   // yz - wx, zx - wy, xy - wz
+    __m128 plus = _mm_add_ps(ab, wv);    // yz + wx, zx + wy, xy + wz
+    pin(squares);
+    pin(minus);
+    pin(plus);
+    __m128 twiceSquares = _mm_add_ps(squares, squares);
+    pin(twiceSquares);
+    const __m128 lanes012 = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    const __m128 d = _mm_sub_ps(_mm_set1_ps(1.0f), twiceSquares); // e0 e5 e10
+    __m128 m = _mm_add_ps(minus, minus);                          // e6 e8 e1
+    __m128 p = _mm_add_ps(plus, plus);                            // e9 e2 e4
+    pin(m);
+    pin(p);
+    const __m128 d0 = _mm_and_ps(d, lanes012);
+    const __m128 m0 = _mm_and_ps(m, lanes012);
+    const __m128 p0 = _mm_and_ps(p, lanes012);
+    // Rows (e0 e1 e2 0), (e4 e5 e6 0), (e8 e9 e10 0).
+    const __m128 row0 = _mm_shuffle_ps(_mm_shuffle_ps(d, m, _MM_SHUFFLE(2, 2, 0, 0)), p0, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128 row1 = _mm_shuffle_ps(_mm_shuffle_ps(p, d, _MM_SHUFFLE(1, 1, 2, 2)), m0, _MM_SHUFFLE(3, 0, 2, 0));
+    const __m128 row2 = _mm_shuffle_ps(_mm_shuffle_ps(m, p, _MM_SHUFFLE(0, 0, 1, 1)), d0, _MM_SHUFFLE(3, 2, 2, 0));
+    _mm_storeu_ps(e, row0);
+    _mm_storeu_ps(e + 4, row1);
+    _mm_storeu_ps(e + 8, row2);
+    _mm_storeu_ps(e + 12, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f));
+}
+#endif
+
 } // namespace detail
 #pragma GCC visibility pop
 
@@ -125,6 +174,10 @@ inline Mat3 Quat::toMat3() const
 inline Mat4 Quat::toMat4() const
 {
     Mat4 r;
+#if defined(VERGLAS_MATH_SSE2)
+    detail::rotationRowsOf(*this, r.m);
+    return r;
+#else
     detail::rotationOf(*this, r.m, 4);
     r.m[3] = 0.0f;
     r.m[7] = 0.0f;
@@ -134,6 +187,7 @@ inline Mat4 Quat::toMat4() const
     r.m[14] = 0.0f;
     r.m[15] = 1.0f;
     return r;
+#endif
 }
 
 // Hamilton's product, in glm's order of terms:

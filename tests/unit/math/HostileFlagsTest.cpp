@@ -1,6 +1,6 @@
-// The inline Mat4 products and vector arithmetic keep their bits whatever
-// floating-point flags the including file is compiled with (see
-// HostileKernels.h).
+// The inline Mat4 products, vector arithmetic, Mat3 inversion and quaternion
+// matrix keep their bits whatever floating-point flags the including file
+// is compiled with (see HostileKernels.h).
 
 #include "HostileKernels.h"
 #include "MathTestSupport.h"
@@ -23,7 +23,8 @@ bool same(const KernelResults& x, const KernelResults& y)
            identicalBits(x.scaledSum, y.scaledSum) && identicalBits(x.difference, y.difference) &&
            identicalBits(x.quotients, y.quotients) && identicalBits(x.lerped, y.lerped) &&
            identicalBits(x.normalized, y.normalized) && identicalBits(x.crossed, y.crossed) &&
-           sameBits(x.dotted, y.dotted) && sameBits(x.length, y.length);
+           sameBits(x.dotted, y.dotted) && sameBits(x.length, y.length) && x.inverted == y.inverted &&
+           identicalBits(x.inverse, y.inverse) && identicalBits(x.rotation, y.rotation);
 }
 
 using Kernels = KernelResults (*)(const Mat4&, const Mat4&, const Vec4&);

@@ -1,16 +1,21 @@
 #pragma once
 
-// The inline products of Mat4.h and the inline vector arithmetic of Vec.h
-// compiled inside a caller's file whose flags
+// The inline products of Mat4.h, the inline vector arithmetic of Vec.h,
+// the inline Mat3::invert and Quat::toMat4 compiled inside a caller's file
+// whose flags
 // would change roundings if the kernels let them: -ffast-math and
 // -ffp-contract=fast (plus AVX2 and FMA in the "Fma" file, when the machine
 // that builds the tests can run them). Each file also computes the same
 // products with plain unprotected loops, the control that shows the flags
 // do change results when nothing protects the arithmetic.
 
+#include <verglas/math/Mat3.h>
 #include <verglas/math/Mat4.h>
+#include <verglas/math/Quat.h>
 
+using verglas::Mat3;
 using verglas::Mat4;
+using verglas::Quat;
 using verglas::Vec3;
 using verglas::Vec4;
 
@@ -30,6 +35,11 @@ struct KernelResults {
     Vec3 crossed;    // cross of r2's and r3's first three
     float dotted;    // dot(r0, r1) + dot(r2, r3)
     float length;    // r3's length
+    // The upper-left 3x3 block of a inverted (a refusal leaves it as it
+    // was), and the matrix of the quaternion (v.x, v.y, v.z, v.w).
+    Mat3 inverse;
+    bool inverted;
+    Mat4 rotation;
 };
 
 // Under the project's own flags (HostileFlagsTest.cpp).
