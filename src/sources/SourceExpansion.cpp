@@ -15,12 +15,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <limits>
@@ -193,21 +195,111 @@ bool readRegularFile(const std::string& path, std::size_t size, std::string& out
     return ok;
 }
 
+// The bytes of a file read, and its guard (wholeFileGuard) when it was
+// worked out before the bytes were shared.
+struct FileText {
+    std::string bytes;
+    uint64_t hash = 0;
+    std::optional<std::string> guard;
+};
+
+// Files read from disk, for the whole process, so that a program built
+// again, or many programs that include one file, do not open and read it
+// each time: an entry is used while the stat the expansion makes anyway
+// (lookAtFile) still shows the file as it was when read (device, inode,
+// size, modification and change times). Every write moves the change
+// time, which no program can set back; but a time is only as fine as its
+// file system's clock (two seconds on FAT), so a file changed so recently
+// before it was read that a second change could land on the same stamp is
+// not kept, only one that had been still for longer (settledAge).
+class DiskFiles {
+public:
+    std::shared_ptr<const FileText> find(const std::string& key, const struct stat& status)
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        const auto found = files.find(key);
+        if (found == files.end() || !sameStat(found->second.status, status))
+            return nullptr;
+        return found->second.text;
+    }
+
+    // Whether a file whose stat before the read was `status`, read at
+    // `readAt` into `bytes`, had been still long enough to be kept.
+    bool settled(const struct stat& status, const struct timespec& readAt, std::size_t bytes) const
+    {
+        const int64_t still = nanoseconds(readAt) - settledAge.load(std::memory_order_relaxed);
+        return nanoseconds(status.st_mtim) < still && nanoseconds(status.st_ctim) < still &&
+               bytes == static_cast<std::size_t>(status.st_size);
+    }
+
+    // Keeps `text` for the file `key` whose stat was `status` (settled).
+    void keep(const std::string& key, const struct stat& status, std::shared_ptr<const FileText> text)
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        // Bounded: a process that reads many files does not keep them all.
+        if (files.size() >= maxFiles || held + text->bytes.size() > maxBytes) {
+            files.clear();
+            held = 0;
+        }
+        auto& entry = files[key];
+        if (entry.text != nullptr)
+            held -= entry.text->bytes.size();
+        held += text->bytes.size();
+        entry = {status, std::move(text)};
+    }
+
+    static DiskFiles& process()
+    {
+        static DiskFiles files;
+        return files;
+    }
+
+    // How long a file must have been still to be kept, in nanoseconds.
+    std::atomic<int64_t> settledAge{settledFileAge.count()};
+
+private:
+    static constexpr std::size_t maxFiles = 512;
+    static constexpr std::size_t maxBytes = std::size_t{16} << 20;
+
+    static int64_t nanoseconds(const struct timespec& t)
+    {
+        return static_cast<int64_t>(t.tv_sec) * 1000 * 1000 * 1000 + t.tv_nsec;
+    }
+    static bool sameStat(const struct stat& a, const struct stat& b)
+    {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mode == b.st_mode &&
+               a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+               a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    }
+
+    struct Entry {
+        struct stat status;
+        std::shared_ptr<const FileText> text;
+    };
+    std::mutex guard;
+    std::unordered_map<std::string, Entry> files;
+    // The bytes of the files kept.
+    std::size_t held = 0;
+};
+
 // A file as the expansion knows it.
 struct KnownFile {
     IncludedFile file;
     // What tells it from other files while the expansion runs (fileKey).
     std::string key;
-    std::string text;
+    std::shared_ptr<const FileText> shared;
     // The macro of a guard that wraps the whole file, empty when none does;
     // found when the file is included a second time, the only time it is
     // asked for.
     mutable std::optional<std::string> guard;
 
+    std::string_view text() const { return shared->bytes; }
     const std::string& guardMacro() const
     {
+        if (shared->guard)
+            return *shared->guard;
         if (!guard)
-            guard = detail::wholeFileGuard(text);
+            guard = detail::wholeFileGuard(text());
         return *guard;
     }
 };
@@ -596,7 +688,10 @@ const KnownFile* Expander::load(const std::string& path, const std::string& key,
     k.file.overridden = replaced != nullptr;
     k.key = key;
     if (inMemory || memoryText != nullptr) {
-        k.text = *memoryText;
+        auto own = std::make_shared<FileText>();
+        own->bytes = *memoryText;
+        own->hash = contentHash(own->bytes);
+        k.shared = std::move(own);
     } else {
         // Looked at before it is opened: a FIFO or a device would block or
         // never end (readRegularFile refuses them too, on the file it opened).
@@ -604,13 +699,28 @@ const KnownFile* Expander::load(const std::string& path, const std::string& key,
             why = "not a regular file";
             return nullptr;
         }
-        if (!readRegularFile(path, static_cast<std::size_t>(status->st_size), k.text)) {
-            why = "the file could not be read";
-            return nullptr;
+        DiskFiles& disk = DiskFiles::process();
+        k.shared = disk.find(key, *status);
+        if (k.shared == nullptr) {
+            struct timespec readAt {};
+            ::clock_gettime(CLOCK_REALTIME, &readAt);
+            auto read = std::make_shared<FileText>();
+            if (!readRegularFile(path, static_cast<std::size_t>(status->st_size), read->bytes)) {
+                why = "the file could not be read";
+                return nullptr;
+            }
+            read->hash = contentHash(read->bytes);
+            k.shared = read;
+            if (disk.settled(*status, readAt, read->bytes.size())) {
+                // Worked out before it is shared, so that what is shared
+                // stays as it is.
+                read->guard = detail::wholeFileGuard(read->bytes);
+                disk.keep(key, *status, std::move(read));
+            }
         }
     }
-    k.file.contentHash = contentHash(k.text);
-    k.file.size = static_cast<int64_t>(k.text.size());
+    k.file.contentHash = k.shared->hash;
+    k.file.size = static_cast<int64_t>(k.shared->bytes.size());
     files->known.push_back(std::move(k));
     files->byKey.emplace(key, &files->known.back());
     return &files->known.back();
@@ -745,7 +855,7 @@ bool Expander::handleInclude(OpenFile& self, std::string_view directive)
     occurrences.push_back(std::move(occurrence));
 
     addResume(child);
-    expandFile(k->text, child, false);
+    expandFile(k->text(), child, false);
     open.pop_back();
     return true;
 }
@@ -1104,6 +1214,11 @@ ExpandedSource Expander::run(std::string_view text)
 }
 
 } // namespace
+
+void detail::setSettledFileAge(std::chrono::nanoseconds age)
+{
+    DiskFiles::process().settledAge.store(age.count(), std::memory_order_relaxed);
+}
 
 bool ExpandedSource::ok() const
 {
