@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cassert>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -47,8 +48,11 @@ constexpr const char* commandLineName = "<command line>";
 std::string withoutDotSteps(std::string path)
 {
     // Most paths have no such step: a "." step before a slash starts the
-    // path or follows a slash.
-    if (path.compare(0, 2, "./") != 0 && path.find("/./") == std::string::npos)
+    // path or follows a slash. Dots are few (a file's suffix), slashes many.
+    bool dotStep = false;
+    for (std::size_t dot = path.find('.'); dot != std::string::npos && !dotStep; dot = path.find('.', dot + 1))
+        dotStep = (dot == 0 || path[dot - 1] == '/') && dot + 1 < path.size() && path[dot + 1] == '/';
+    if (!dotStep)
         return path;
     std::string out;
     std::size_t pos = 0;
@@ -92,8 +96,13 @@ std::string joined(const std::string& folder, const std::string& name)
 // where realpath walks every step): the device and inode.
 std::string fileKey(const struct stat& status)
 {
-    return std::to_string(static_cast<uint64_t>(status.st_dev)) + ":" +
-           std::to_string(static_cast<uint64_t>(status.st_ino));
+    // Written in place: most keys are short enough to need no allocation.
+    constexpr std::size_t digits = std::numeric_limits<uint64_t>::digits10 + 1;
+    char key[2 * digits + 1];
+    char* end = std::to_chars(key, key + digits, static_cast<uint64_t>(status.st_dev)).ptr;
+    *end = ':';
+    end = std::to_chars(end + 1, key + sizeof key, static_cast<uint64_t>(status.st_ino)).ptr;
+    return std::string(key, static_cast<std::size_t>(end - key));
 }
 
 std::string canonical(const std::string& path)
@@ -505,6 +514,7 @@ std::vector<IncludeStep> Expander::chainOf(const OpenFile& self) const
 {
     // Innermost first: the file that included `self`, and so on out.
     std::vector<IncludeStep> chain;
+    chain.reserve(open.size());
     for (std::size_t k = open.size(); k-- > 0;) {
         if (open[k] == &self) {
             for (std::size_t j = k; j-- > 0;)
@@ -748,6 +758,7 @@ const KnownFile* Expander::find(const OpenFile& self, const std::string& name, b
         return load(path, looked->key, false, nullptr, &looked->status, problem);
     };
     std::vector<std::string> searched;
+    searched.reserve(options.includePaths.size() + 1);
     const bool selfInMemory = self.known != nullptr ? self.known->file.inMemory : !file.onDisk;
     const bool absolute = !name.empty() && name.front() == '/';
     if (!bracketed || absolute) {
@@ -1044,6 +1055,7 @@ ExpandedSource Expander::run(std::string_view text)
     // Room for the pieces of a typical tree at once, not by doublings.
     segments.reserve(64);
     occurrences.reserve(8);
+    open.reserve(8);
     Occurrence top;
     occurrences.push_back(top);
     OpenFile self;
