@@ -10,6 +10,7 @@
 // may span lines, the logical line going on after it. A logical line is a
 // directive when its first byte that is no blank and no comment is '#'.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,6 +46,7 @@ struct ByteClass {
 inline constexpr ByteClass codeStop{"\n\r\\/"};
 inline constexpr ByteClass lineEndOrJoin{"\n\r\\"};
 inline constexpr ByteClass commentStop{"\n\r\\*"};
+inline constexpr ByteClass directiveStop{"\n\r\\/ \t\v\f"};
 
 // The first byte at or after `pos` that is one of a, b, c and d (n when
 // none is): sixteen bytes a step where the processor has SSE2, as a run of
@@ -206,6 +208,15 @@ void readLines(std::string_view s, OnPhysical&& onPhysical, OnLogical&& onLogica
                 }
                 significant(c);
                 ++pos;
+                if (collecting) {
+                    // The rest of a directive's word in one piece.
+                    std::size_t run = pos;
+                    while (run < n && !directiveStop[static_cast<unsigned char>(s[run])])
+                        ++run;
+                    if (text.size() < maxDirectiveText)
+                        text.append(s.data() + pos, std::min(run - pos, maxDirectiveText - text.size()));
+                    pos = run;
+                }
             }
             const bool joined =
                 pos > lineStart && pos <= n && pos > 0 && s[pos - 1] == '\\' && pos < n && isLineEnd(s[pos]);
