@@ -257,6 +257,13 @@ public:
         entry = {status, std::move(text)};
     }
 
+    void forget()
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        files.clear();
+        held = 0;
+    }
+
     static DiskFiles& process()
     {
         static DiskFiles files;
@@ -1229,7 +1236,9 @@ ExpandedSource Expander::run(std::string_view text)
 
 void detail::setSettledFileAge(std::chrono::nanoseconds age)
 {
-    DiskFiles::process().settledAge.store(age.count(), std::memory_order_relaxed);
+    DiskFiles& disk = DiskFiles::process();
+    disk.settledAge.store(age.count(), std::memory_order_relaxed);
+    disk.forget();
 }
 
 bool ExpandedSource::ok() const

@@ -105,8 +105,8 @@ constexpr int maxIncludeDepth = 64;
 constexpr std::chrono::nanoseconds settledFileAge = std::chrono::seconds(3);
 
 namespace detail {
-// For tests: keep files that have been unchanged for `age` (settledFileAge
-// unless set).
+// For tests and benchmarks: forgets the files kept, and keeps from now on
+// those that have been unchanged for `age` (settledFileAge unless set).
 void setSettledFileAge(std::chrono::nanoseconds age);
 } // namespace detail
 
