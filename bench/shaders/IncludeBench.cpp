@@ -25,6 +25,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -72,13 +75,15 @@ std::string pasted(const std::string& path, std::set<std::string>& done)
     return out;
 }
 
-// The pasted file, written once beside the temporary folder's other files.
+// The pasted file, written once in the temporary folder.
 const std::string& pastedFile()
 {
     static const std::string file = [] {
         std::set<std::string> done;
+        // Named by the process: two runs at once (two builds of the tree)
+        // must not remove each other's file.
         const std::string name = std::string(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp") +
-                                 "/verglas-bench-lit-pasted.glsl";
+                                 "/verglas-bench-lit-pasted-" + std::to_string(::getpid()) + ".glsl";
         std::ofstream(name, std::ios::binary) << pasted(kTree, done);
         return name;
     }();
@@ -140,6 +145,20 @@ void BM_ExpandTree(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ExpandTree)->Unit(benchmark::kMicrosecond);
+
+// The same with no file kept between builds, as in a process's first build:
+// every included file opened and read each time.
+void BM_ExpandTreeReadingEveryFile(benchmark::State& state)
+{
+    const std::string text = readText(kTree);
+    detail::setSettledFileAge(std::chrono::hours(24 * 365 * 100));
+    for (auto _ : state) {
+        const PreparedSources prepared = prepareComposite(text, SourceFile{kTree, 1, true}, BuildOptions{});
+        benchmark::DoNotOptimize(prepared.stages[1].text().size());
+    }
+    detail::setSettledFileAge(settledFileAge);
+}
+BENCHMARK(BM_ExpandTreeReadingEveryFile)->Unit(benchmark::kMicrosecond);
 
 // The same for the pasted file, which a build reads and scans too: what
 // BM_ExpandTree costs beyond it is the expansion's part of the difference.
