@@ -210,6 +210,34 @@ struct FileText {
     std::string bytes;
     uint64_t hash = 0;
     std::optional<std::string> guard;
+    // Its logical lines as readLines gives them, with the line feeds of
+    // each and the directives' texts in one string; kept with the bytes, so
+    // that a file used again is not read again line by line either.
+    struct Line {
+        LogicalLine line;
+        uint32_t directiveBegin = 0;
+        uint32_t directiveSize = 0;
+        int32_t lineFeeds = 0;
+    };
+    std::vector<Line> lines;
+    std::string directives;
+    bool scanned = false;
+
+    void scan()
+    {
+        int32_t feeds = 0;
+        detail::readLines(
+            bytes,
+            [&](int32_t, std::size_t, detail::LineEnd end) { feeds += end == detail::LineEnd::lineFeed ? 1 : 0; },
+            [&](const LogicalLine& line, std::string_view directive) {
+                lines.push_back(
+                    {line, static_cast<uint32_t>(directives.size()), static_cast<uint32_t>(directive.size()), feeds});
+                directives.append(directive);
+                feeds = 0;
+            });
+        scanned = true;
+    }
+    std::size_t footprint() const { return bytes.size() + directives.size() + lines.size() * sizeof(Line); }
 };
 
 // Files read from disk, for the whole process, so that a program built
@@ -246,14 +274,14 @@ public:
     {
         const std::lock_guard<std::mutex> lock(guard);
         // Bounded: a process that reads many files does not keep them all.
-        if (files.size() >= maxFiles || held + text->bytes.size() > maxBytes) {
+        if (files.size() >= maxFiles || held + text->footprint() > maxBytes) {
             files.clear();
             held = 0;
         }
         auto& entry = files[key];
         if (entry.text != nullptr)
-            held -= entry.text->bytes.size();
-        held += text->bytes.size();
+            held -= entry.text->footprint();
+        held += text->footprint();
         entry = {status, std::move(text)};
     }
 
@@ -445,7 +473,8 @@ public:
     ExpandedSource run(std::string_view text);
 
 private:
-    void expandFile(std::string_view text, OpenFile& self, bool isTop);
+    // `scanned`, when not null, holds the text's lines already read.
+    void expandFile(std::string_view text, OpenFile& self, bool isTop, const FileText* scanned = nullptr);
     // True when the included file's text was pasted in; false when it adds
     // nothing (read once, guarded, or an error).
     bool handleInclude(OpenFile& self, std::string_view directive);
@@ -732,6 +761,7 @@ const KnownFile* Expander::load(const std::string& path, const std::string& key,
                 // Worked out before it is shared, so that what is shared
                 // stays as it is.
                 read->guard = detail::wholeFileGuard(read->bytes);
+                read->scan();
                 disk.keep(key, *status, std::move(read));
             }
         }
@@ -873,149 +903,158 @@ bool Expander::handleInclude(OpenFile& self, std::string_view directive)
     occurrences.push_back(std::move(occurrence));
 
     addResume(child);
-    expandFile(k->text(), child, false);
+    expandFile(k->text(), child, false, k->shared->scanned ? k->shared.get() : nullptr);
     open.pop_back();
     return true;
 }
 
-void Expander::expandFile(std::string_view text, OpenFile& self, bool isTop)
+void Expander::expandFile(std::string_view text, OpenFile& self, bool isTop, const FileText* scanned)
 {
     // The physical lines of the logical line being read, and their line
     // feeds (a lone carriage return keeps the file line).
     int32_t lineFeeds = 0;
     const std::size_t depth = conditions.depth();
-    detail::readLines(
-        text,
-        [&](int32_t, std::size_t, detail::LineEnd end) { lineFeeds += end == detail::LineEnd::lineFeed ? 1 : 0; },
-        [&](const LogicalLine& line, std::string_view directive) {
-            const int32_t physicalCount = line.physicalCount;
-            const int32_t feeds = lineFeeds;
-            lineFeeds = 0;
-            // What follows a logical line: its own lines move the file on.
-            auto advance = [&] {
-                self.fileLine += feeds;
-                self.physicalIndex += physicalCount;
-            };
-            // The empty line after a final line end is no line.
-            if (line.begin == line.next)
-                return;
-            if (isTop && headerOpen && !line.directive && line.hasCode)
-                headerOpen = false;
-            auto keepText = [&] {
-                addText(self, text, line, physicalCount, directive);
-                if (!isTop && line.next == line.end) {
-                    // The line feed added after a last line that has none
-                    // ends a join or a comment of it only in the text.
-                    const std::string_view last = text.substr(line.begin, line.next - line.begin);
-                    if (last.find('\\') != std::string_view::npos || last.find("/*") != std::string_view::npos)
-                        factsExact = false;
-                    Segment end;
-                    end.kind = Segment::terminator;
-                    end.occurrence = self.occurrence;
-                    segments.push_back(end);
-                }
-            };
+    auto onLine = [&](const LogicalLine& line, std::string_view directive) {
+        const int32_t physicalCount = line.physicalCount;
+        const int32_t feeds = lineFeeds;
+        lineFeeds = 0;
+        // What follows a logical line: its own lines move the file on.
+        auto advance = [&] {
+            self.fileLine += feeds;
+            self.physicalIndex += physicalCount;
+        };
+        // The empty line after a final line end is no line.
+        if (line.begin == line.next)
+            return;
+        if (isTop && headerOpen && !line.directive && line.hasCode)
+            headerOpen = false;
+        auto keepText = [&] {
+            addText(self, text, line, physicalCount, directive);
+            if (!isTop && line.next == line.end) {
+                // The line feed added after a last line that has none
+                // ends a join or a comment of it only in the text.
+                const std::string_view last = text.substr(line.begin, line.next - line.begin);
+                if (last.find('\\') != std::string_view::npos || last.find("/*") != std::string_view::npos)
+                    factsExact = false;
+                Segment end;
+                end.kind = Segment::terminator;
+                end.occurrence = self.occurrence;
+                segments.push_back(end);
+            }
+        };
 
-            if (!line.directive) {
-                keepText();
-                advance();
-                return;
-            }
-            DirectiveWords w{directive, 1};
-            std::string_view name;
-            w.name(name);
+        if (!line.directive) {
+            keepText();
+            advance();
+            return;
+        }
+        DirectiveWords w{directive, 1};
+        std::string_view name;
+        w.name(name);
 
-            // Conditions are followed first: they decide whether the rest
-            // is read at all.
-            if (name == "if" || name == "ifdef" || name == "ifndef" || name == "elif" || name == "else" ||
-                name == "endif") {
-                conditions.directive(name, w.rest());
-                keepText();
-                advance();
-                return;
-            }
-            if (name == "line") {
-                uint32_t number = 0;
-                if (detail::readLineDirective(directive, number)) {
-                    if (self.anchored)
-                        highestUserLine = std::max<int64_t>(
-                            highestUserLine, self.anchorNumber + (self.physicalIndex - self.anchorIndex) + 1);
-                    self.anchored = true;
-                    self.anchorIndex = self.physicalIndex + 1;
-                    self.anchorNumber = number;
-                }
-                keepText();
-                advance();
-                return;
-            }
-            if (!conditions.active()) {
-                keepText();
-                advance();
-                return;
-            }
-            if (name == "version") {
-                detail::VersionDirective v;
-                if (isTop && !sawVersion && detail::readVersion(directive, v)) {
-                    sawVersion = true;
-                    version = v;
-                    conditions.setVersion(v);
-                    keepText();
-                    advance();
-                    definesAt = segments.size();
-                    mergeBarrier = definesAt;
-                    definesFileLine = self.fileLine;
-                    definesIndex = self.physicalIndex;
-                    return;
-                }
-                if (!isTop && detail::readVersion(directive, v)) {
-                    if (!detail::sameVersion(v, version, sawVersion)) {
-                        error(self, self.fileLine,
-                              "#version " + detail::versionText(v) + " in an included file does not match " +
-                                  (sawVersion ? "the #version " + detail::versionText(version) + " of " + file.name
-                                              : file.name + ", which has no #version"));
-                    }
-                    addBlank(self, physicalCount);
-                    advance();
-                    return;
-                }
-            }
-            if (isTop && headerOpen) {
-                if (name == "extension") {
-                    keepText();
-                    advance();
-                    definesAt = segments.size();
-                    mergeBarrier = definesAt;
-                    definesFileLine = self.fileLine;
-                    definesIndex = self.physicalIndex;
-                    return;
-                }
-                headerOpen = false;
-            }
-            if (name == "define" || name == "undef") {
-                conditions.defineDirective(name, w.rest());
-            } else if (name == "pragma") {
-                if (w.word("once") && w.atEnd()) {
-                    // The expansion keeps it; the driver has no use for it.
-                    onceFiles.insert(self.identity);
-                    addBlank(self, physicalCount);
-                    advance();
-                    return;
-                }
-            } else if (name == "include") {
-                // An include that adds nothing leaves blank lines, which need
-                // no renumbering.
-                if (!handleInclude(self, directive)) {
-                    addBlank(self, physicalCount);
-                    advance();
-                    return;
-                }
-                advance();
-                addResume(self);
-                return;
+        // Conditions are followed first: they decide whether the rest
+        // is read at all.
+        if (name == "if" || name == "ifdef" || name == "ifndef" || name == "elif" || name == "else" ||
+            name == "endif") {
+            conditions.directive(name, w.rest());
+            keepText();
+            advance();
+            return;
+        }
+        if (name == "line") {
+            uint32_t number = 0;
+            if (detail::readLineDirective(directive, number)) {
+                if (self.anchored)
+                    highestUserLine = std::max<int64_t>(
+                        highestUserLine, self.anchorNumber + (self.physicalIndex - self.anchorIndex) + 1);
+                self.anchored = true;
+                self.anchorIndex = self.physicalIndex + 1;
+                self.anchorNumber = number;
             }
             keepText();
             advance();
-        });
+            return;
+        }
+        if (!conditions.active()) {
+            keepText();
+            advance();
+            return;
+        }
+        if (name == "version") {
+            detail::VersionDirective v;
+            if (isTop && !sawVersion && detail::readVersion(directive, v)) {
+                sawVersion = true;
+                version = v;
+                conditions.setVersion(v);
+                keepText();
+                advance();
+                definesAt = segments.size();
+                mergeBarrier = definesAt;
+                definesFileLine = self.fileLine;
+                definesIndex = self.physicalIndex;
+                return;
+            }
+            if (!isTop && detail::readVersion(directive, v)) {
+                if (!detail::sameVersion(v, version, sawVersion)) {
+                    error(self, self.fileLine,
+                          "#version " + detail::versionText(v) + " in an included file does not match " +
+                              (sawVersion ? "the #version " + detail::versionText(version) + " of " + file.name
+                                          : file.name + ", which has no #version"));
+                }
+                addBlank(self, physicalCount);
+                advance();
+                return;
+            }
+        }
+        if (isTop && headerOpen) {
+            if (name == "extension") {
+                keepText();
+                advance();
+                definesAt = segments.size();
+                mergeBarrier = definesAt;
+                definesFileLine = self.fileLine;
+                definesIndex = self.physicalIndex;
+                return;
+            }
+            headerOpen = false;
+        }
+        if (name == "define" || name == "undef") {
+            conditions.defineDirective(name, w.rest());
+        } else if (name == "pragma") {
+            if (w.word("once") && w.atEnd()) {
+                // The expansion keeps it; the driver has no use for it.
+                onceFiles.insert(self.identity);
+                addBlank(self, physicalCount);
+                advance();
+                return;
+            }
+        } else if (name == "include") {
+            // An include that adds nothing leaves blank lines, which need
+            // no renumbering.
+            if (!handleInclude(self, directive)) {
+                addBlank(self, physicalCount);
+                advance();
+                return;
+            }
+            advance();
+            addResume(self);
+            return;
+        }
+        keepText();
+        advance();
+    };
+    if (scanned != nullptr) {
+        const std::string_view directives = scanned->directives;
+        for (const FileText::Line& l : scanned->lines) {
+            lineFeeds = l.lineFeeds;
+            onLine(l.line, directives.substr(l.directiveBegin, l.directiveSize));
+        }
+    } else {
+        detail::readLines(
+            text,
+            [&](int32_t, std::size_t, detail::LineEnd end) { lineFeeds += end == detail::LineEnd::lineFeed ? 1 : 0; },
+            onLine);
+    }
     if (self.anchored)
         highestUserLine =
             std::max<int64_t>(highestUserLine, self.anchorNumber + (self.physicalIndex - self.anchorIndex) + 1);
