@@ -8,10 +8,12 @@
 // BM_IncludeOverhead runs both builds in every iteration in alternating
 // order (AlternatingPair, process CPU time); its counters give the median
 // pasted build, the median per-pair difference and that difference in
-// percent. The GL-free
-// parts are timed on their own too: the expansion of the tree, and the
-// placing of many messages on one long line (linear in the line and the
-// messages: the time per message stays flat as their count grows).
+// percent. BM_DriverOnExpandedText is the driver's share of it: the
+// expanded texts against the pasted ones, built from memory. The GL-free
+// parts are timed on their own too: the expansion of the tree beside the
+// preparation of the pasted file, and the placing of many messages on one
+// long line (linear in the line and the messages: the time per message
+// stays flat as their count grows).
 //
 // Mesa's shader cache is disabled unless the caller chose otherwise, so each
 // build compiles and links.
@@ -23,6 +25,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -70,13 +75,15 @@ std::string pasted(const std::string& path, std::set<std::string>& done)
     return out;
 }
 
-// The pasted file, written once beside the temporary folder's other files.
+// The pasted file, written once in the temporary folder.
 const std::string& pastedFile()
 {
     static const std::string file = [] {
         std::set<std::string> done;
+        // Named by the process: two runs at once (two builds of the tree)
+        // must not remove each other's file.
         const std::string name = std::string(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp") +
-                                 "/verglas-bench-lit-pasted.glsl";
+                                 "/verglas-bench-lit-pasted-" + std::to_string(::getpid()) + ".glsl";
         std::ofstream(name, std::ios::binary) << pasted(kTree, done);
         return name;
     }();
@@ -138,6 +145,74 @@ void BM_ExpandTree(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ExpandTree)->Unit(benchmark::kMicrosecond);
+
+// The same with no file kept between builds, as in a process's first build:
+// every included file opened and read each time.
+void BM_ExpandTreeReadingEveryFile(benchmark::State& state)
+{
+    const std::string text = readText(kTree);
+    detail::setSettledFileAge(std::chrono::hours(24 * 365 * 100));
+    for (auto _ : state) {
+        const PreparedSources prepared = prepareComposite(text, SourceFile{kTree, 1, true}, BuildOptions{});
+        benchmark::DoNotOptimize(prepared.stages[1].text().size());
+    }
+    detail::setSettledFileAge(settledFileAge);
+}
+BENCHMARK(BM_ExpandTreeReadingEveryFile)->Unit(benchmark::kMicrosecond);
+
+// The same for the pasted file, which a build reads and scans too: what
+// BM_ExpandTree costs beyond it is the expansion's part of the difference.
+void BM_PreparePasted(benchmark::State& state)
+{
+    const std::string text = readText(pastedFile());
+    for (auto _ : state) {
+        const PreparedSources prepared = prepareComposite(text, SourceFile{pastedFile(), 1, true}, BuildOptions{});
+        benchmark::DoNotOptimize(prepared.stages[1].text().size());
+    }
+}
+BENCHMARK(BM_PreparePasted)->Unit(benchmark::kMicrosecond);
+
+// The driver's part of the difference: the expanded texts (with their
+// "#line" directives and the blank lines of includes that add nothing)
+// against the pasted ones, both compiled and linked from memory with the
+// bare GL calls, in alternating pairs.
+benchsupport::StageSources stageTexts(const PreparedSources& prepared)
+{
+    benchsupport::StageSources texts;
+    for (std::size_t i = 0; i < compositeStageCount; ++i)
+        if (prepared.present[i])
+            texts[i] = std::string(prepared.stages[i].text());
+    return texts;
+}
+
+void BM_DriverOnExpandedText(benchmark::State& state)
+{
+    const std::string tree = readText(kTree);
+    const std::string flat = readText(pastedFile());
+    const benchsupport::StageSources pastedTexts =
+        stageTexts(prepareComposite(flat, SourceFile{pastedFile(), 1, true}, BuildOptions{}));
+    const benchsupport::StageSources expandedTexts =
+        stageTexts(prepareComposite(tree, SourceFile{kTree, 1, true}, BuildOptions{}));
+    std::vector<double> base;
+    std::vector<double> difference;
+    bool built = true;
+    benchsupport::AlternatingPair<benchsupport::CpuMs> pair;
+    for (auto _ : state) {
+        const auto [pastedMs, expandedMs] =
+            pair.time([&] { built = benchsupport::bareBuild(pastedTexts) && built; },
+                      [&] { built = benchsupport::bareBuild(expandedTexts) && built; });
+        base.push_back(pastedMs);
+        difference.push_back(expandedMs - pastedMs);
+    }
+    if (!built)
+        state.SkipWithError("a text did not build");
+    const double baseMedian = benchsupport::median(base);
+    const double differenceMedian = benchsupport::median(difference);
+    state.counters["pasted_ms"] = baseMedian;
+    state.counters["overhead_ms"] = differenceMedian;
+    state.counters["overhead_pct"] = benchsupport::percentOf(differenceMedian, baseMedian);
+}
+BENCHMARK(BM_DriverOnExpandedText)->Unit(benchmark::kMillisecond);
 
 // N messages on one line of about 1 MB: the line is walked once for all.
 void BM_PlaceMessagesOnOneLine(benchmark::State& state)

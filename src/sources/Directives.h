@@ -10,10 +10,15 @@
 // may span lines, the logical line going on after it. A logical line is a
 // directive when its first byte that is no blank and no comment is '#'.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace verglas::detail {
 
@@ -41,6 +46,33 @@ struct ByteClass {
 inline constexpr ByteClass codeStop{"\n\r\\/"};
 inline constexpr ByteClass lineEndOrJoin{"\n\r\\"};
 inline constexpr ByteClass commentStop{"\n\r\\*"};
+inline constexpr ByteClass directiveStop{"\n\r\\/ \t\v\f"};
+
+// The first byte at or after `pos` that is one of a, b, c and d (n when
+// none is): sixteen bytes a step where the processor has SSE2, as a run of
+// code or a comment's body is mostly long; `stop` is the same set, for the
+// bytes left at the end.
+template <char A, char B, char C, char D>
+std::size_t findStop(const char* s, std::size_t pos, std::size_t n, const ByteClass& stop)
+{
+#if defined(__SSE2__)
+    const __m128i a = _mm_set1_epi8(A);
+    const __m128i b = _mm_set1_epi8(B);
+    const __m128i c = _mm_set1_epi8(C);
+    const __m128i d = _mm_set1_epi8(D);
+    for (; pos + 16 <= n; pos += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + pos));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, a), _mm_cmpeq_epi8(v, b)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, c), _mm_cmpeq_epi8(v, d)));
+        const int bits = _mm_movemask_epi8(hit);
+        if (bits != 0)
+            return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
+    }
+#endif
+    while (pos < n && !stop[static_cast<unsigned char>(s[pos])])
+        ++pos;
+    return pos;
+}
 
 inline bool isIdentifierStart(char c)
 {
@@ -120,17 +152,24 @@ void readLines(std::string_view s, OnPhysical&& onPhysical, OnLogical&& onLogica
             while (pos < n && !isLineEnd(s[pos])) {
                 // Runs that cannot change the state are skipped in a tight
                 // loop: code after the line's first byte, a comment's body.
-                if (inLineComment || (seenSignificant && !collecting && !inBlock)) {
-                    const ByteClass& stop = inLineComment ? lineEndOrJoin : codeStop;
-                    while (pos < n && !stop[static_cast<unsigned char>(s[pos])])
-                        ++pos;
+                if (inLineComment) {
+                    pos = findStop<'\n', '\r', '\\', '\\'>(s.data(), pos, n, lineEndOrJoin);
+                    if (pos >= n || isLineEnd(s[pos]))
+                        break;
+                } else if (seenSignificant && !collecting && !inBlock) {
+                    pos = findStop<'\n', '\r', '\\', '/'>(s.data(), pos, n, codeStop);
                     if (pos >= n || isLineEnd(s[pos]))
                         break;
                 } else if (inBlock) {
-                    while (pos < n && !commentStop[static_cast<unsigned char>(s[pos])])
-                        ++pos;
+                    pos = findStop<'\n', '\r', '\\', '*'>(s.data(), pos, n, commentStop);
                     if (pos >= n || isLineEnd(s[pos]))
                         break;
+                } else if (isBlank(s[pos])) {
+                    // Blanks before the line's first byte: one pending blank.
+                    while (pos < n && isBlank(s[pos]))
+                        ++pos;
+                    blankPending = true;
+                    continue;
                 }
                 const char c = s[pos];
                 if (c == '\\' && pos + 1 < n && isLineEnd(s[pos + 1])) {
@@ -169,6 +208,15 @@ void readLines(std::string_view s, OnPhysical&& onPhysical, OnLogical&& onLogica
                 }
                 significant(c);
                 ++pos;
+                if (collecting) {
+                    // The rest of a directive's word in one piece.
+                    std::size_t run = pos;
+                    while (run < n && !directiveStop[static_cast<unsigned char>(s[run])])
+                        ++run;
+                    if (text.size() < maxDirectiveText)
+                        text.append(s.data() + pos, std::min(run - pos, maxDirectiveText - text.size()));
+                    pos = run;
+                }
             }
             const bool joined =
                 pos > lineStart && pos <= n && pos > 0 && s[pos - 1] == '\\' && pos < n && isLineEnd(s[pos]);

@@ -15,12 +15,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <limits>
@@ -45,8 +48,11 @@ constexpr const char* commandLineName = "<command line>";
 std::string withoutDotSteps(std::string path)
 {
     // Most paths have no such step: a "." step before a slash starts the
-    // path or follows a slash.
-    if (path.compare(0, 2, "./") != 0 && path.find("/./") == std::string::npos)
+    // path or follows a slash. Dots are few (a file's suffix), slashes many.
+    bool dotStep = false;
+    for (std::size_t dot = path.find('.'); dot != std::string::npos && !dotStep; dot = path.find('.', dot + 1))
+        dotStep = (dot == 0 || path[dot - 1] == '/') && dot + 1 < path.size() && path[dot + 1] == '/';
+    if (!dotStep)
         return path;
     std::string out;
     std::size_t pos = 0;
@@ -90,8 +96,13 @@ std::string joined(const std::string& folder, const std::string& name)
 // where realpath walks every step): the device and inode.
 std::string fileKey(const struct stat& status)
 {
-    return std::to_string(static_cast<uint64_t>(status.st_dev)) + ":" +
-           std::to_string(static_cast<uint64_t>(status.st_ino));
+    // Written in place: most keys are short enough to need no allocation.
+    constexpr std::size_t digits = std::numeric_limits<uint64_t>::digits10 + 1;
+    char key[2 * digits + 1];
+    char* end = std::to_chars(key, key + digits, static_cast<uint64_t>(status.st_dev)).ptr;
+    *end = ':';
+    end = std::to_chars(end + 1, key + sizeof key, static_cast<uint64_t>(status.st_ino)).ptr;
+    return std::string(key, static_cast<std::size_t>(end - key));
 }
 
 std::string canonical(const std::string& path)
@@ -193,21 +204,146 @@ bool readRegularFile(const std::string& path, std::size_t size, std::string& out
     return ok;
 }
 
+// The bytes of a file read, and its guard (wholeFileGuard) when it was
+// worked out before the bytes were shared.
+struct FileText {
+    std::string bytes;
+    uint64_t hash = 0;
+    std::optional<std::string> guard;
+    // Its logical lines as readLines gives them, with the line feeds of
+    // each and the directives' texts in one string; kept with the bytes, so
+    // that a file used again is not read again line by line either.
+    struct Line {
+        LogicalLine line;
+        uint32_t directiveBegin = 0;
+        uint32_t directiveSize = 0;
+        int32_t lineFeeds = 0;
+    };
+    std::vector<Line> lines;
+    std::string directives;
+    bool scanned = false;
+
+    void scan()
+    {
+        int32_t feeds = 0;
+        detail::readLines(
+            bytes,
+            [&](int32_t, std::size_t, detail::LineEnd end) { feeds += end == detail::LineEnd::lineFeed ? 1 : 0; },
+            [&](const LogicalLine& line, std::string_view directive) {
+                lines.push_back(
+                    {line, static_cast<uint32_t>(directives.size()), static_cast<uint32_t>(directive.size()), feeds});
+                directives.append(directive);
+                feeds = 0;
+            });
+        scanned = true;
+    }
+    std::size_t footprint() const { return bytes.size() + directives.size() + lines.size() * sizeof(Line); }
+};
+
+// Files read from disk, for the whole process, so that a program built
+// again, or many programs that include one file, do not open and read it
+// each time: an entry is used while the stat the expansion makes anyway
+// (lookAtFile) still shows the file as it was when read (device, inode,
+// size, modification and change times). Every write moves the change
+// time, which no program can set back; but a time is only as fine as its
+// file system's clock (two seconds on FAT), so a file changed so recently
+// before it was read that a second change could land on the same stamp is
+// not kept, only one that had been still for longer (settledAge).
+class DiskFiles {
+public:
+    std::shared_ptr<const FileText> find(const std::string& key, const struct stat& status)
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        const auto found = files.find(key);
+        if (found == files.end() || !sameStat(found->second.status, status))
+            return nullptr;
+        return found->second.text;
+    }
+
+    // Whether a file whose stat before the read was `status`, read at
+    // `readAt` into `bytes`, had been still long enough to be kept.
+    bool settled(const struct stat& status, const struct timespec& readAt, std::size_t bytes) const
+    {
+        const int64_t still = nanoseconds(readAt) - settledAge.load(std::memory_order_relaxed);
+        return nanoseconds(status.st_mtim) < still && nanoseconds(status.st_ctim) < still &&
+               bytes == static_cast<std::size_t>(status.st_size);
+    }
+
+    // Keeps `text` for the file `key` whose stat was `status` (settled).
+    void keep(const std::string& key, const struct stat& status, std::shared_ptr<const FileText> text)
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        // Bounded: a process that reads many files does not keep them all.
+        if (files.size() >= maxFiles || held + text->footprint() > maxBytes) {
+            files.clear();
+            held = 0;
+        }
+        auto& entry = files[key];
+        if (entry.text != nullptr)
+            held -= entry.text->footprint();
+        held += text->footprint();
+        entry = {status, std::move(text)};
+    }
+
+    void forget()
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        files.clear();
+        held = 0;
+    }
+
+    static DiskFiles& process()
+    {
+        static DiskFiles files;
+        return files;
+    }
+
+    // How long a file must have been still to be kept, in nanoseconds.
+    std::atomic<int64_t> settledAge{settledFileAge.count()};
+
+private:
+    static constexpr std::size_t maxFiles = 512;
+    static constexpr std::size_t maxBytes = std::size_t{16} << 20;
+
+    static int64_t nanoseconds(const struct timespec& t)
+    {
+        return static_cast<int64_t>(t.tv_sec) * 1000 * 1000 * 1000 + t.tv_nsec;
+    }
+    static bool sameStat(const struct stat& a, const struct stat& b)
+    {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mode == b.st_mode &&
+               a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+               a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    }
+
+    struct Entry {
+        struct stat status;
+        std::shared_ptr<const FileText> text;
+    };
+    std::mutex guard;
+    std::unordered_map<std::string, Entry> files;
+    // The bytes of the files kept.
+    std::size_t held = 0;
+};
+
 // A file as the expansion knows it.
 struct KnownFile {
     IncludedFile file;
     // What tells it from other files while the expansion runs (fileKey).
     std::string key;
-    std::string text;
+    std::shared_ptr<const FileText> shared;
     // The macro of a guard that wraps the whole file, empty when none does;
     // found when the file is included a second time, the only time it is
     // asked for.
     mutable std::optional<std::string> guard;
 
+    std::string_view text() const { return shared->bytes; }
     const std::string& guardMacro() const
     {
+        if (shared->guard)
+            return *shared->guard;
         if (!guard)
-            guard = detail::wholeFileGuard(text);
+            guard = detail::wholeFileGuard(text());
         return *guard;
     }
 };
@@ -337,7 +473,8 @@ public:
     ExpandedSource run(std::string_view text);
 
 private:
-    void expandFile(std::string_view text, OpenFile& self, bool isTop);
+    // `scanned`, when not null, holds the text's lines already read.
+    void expandFile(std::string_view text, OpenFile& self, bool isTop, const FileText* scanned = nullptr);
     // True when the included file's text was pasted in; false when it adds
     // nothing (read once, guarded, or an error).
     bool handleInclude(OpenFile& self, std::string_view directive);
@@ -413,6 +550,7 @@ std::vector<IncludeStep> Expander::chainOf(const OpenFile& self) const
 {
     // Innermost first: the file that included `self`, and so on out.
     std::vector<IncludeStep> chain;
+    chain.reserve(open.size());
     for (std::size_t k = open.size(); k-- > 0;) {
         if (open[k] == &self) {
             for (std::size_t j = k; j-- > 0;)
@@ -596,7 +734,10 @@ const KnownFile* Expander::load(const std::string& path, const std::string& key,
     k.file.overridden = replaced != nullptr;
     k.key = key;
     if (inMemory || memoryText != nullptr) {
-        k.text = *memoryText;
+        auto own = std::make_shared<FileText>();
+        own->bytes = *memoryText;
+        own->hash = contentHash(own->bytes);
+        k.shared = std::move(own);
     } else {
         // Looked at before it is opened: a FIFO or a device would block or
         // never end (readRegularFile refuses them too, on the file it opened).
@@ -604,13 +745,29 @@ const KnownFile* Expander::load(const std::string& path, const std::string& key,
             why = "not a regular file";
             return nullptr;
         }
-        if (!readRegularFile(path, static_cast<std::size_t>(status->st_size), k.text)) {
-            why = "the file could not be read";
-            return nullptr;
+        DiskFiles& disk = DiskFiles::process();
+        k.shared = disk.find(key, *status);
+        if (k.shared == nullptr) {
+            struct timespec readAt {};
+            ::clock_gettime(CLOCK_REALTIME, &readAt);
+            auto read = std::make_shared<FileText>();
+            if (!readRegularFile(path, static_cast<std::size_t>(status->st_size), read->bytes)) {
+                why = "the file could not be read";
+                return nullptr;
+            }
+            read->hash = contentHash(read->bytes);
+            k.shared = read;
+            if (disk.settled(*status, readAt, read->bytes.size())) {
+                // Worked out before it is shared, so that what is shared
+                // stays as it is.
+                read->guard = detail::wholeFileGuard(read->bytes);
+                read->scan();
+                disk.keep(key, *status, std::move(read));
+            }
         }
     }
-    k.file.contentHash = contentHash(k.text);
-    k.file.size = static_cast<int64_t>(k.text.size());
+    k.file.contentHash = k.shared->hash;
+    k.file.size = static_cast<int64_t>(k.shared->bytes.size());
     files->known.push_back(std::move(k));
     files->byKey.emplace(key, &files->known.back());
     return &files->known.back();
@@ -638,6 +795,7 @@ const KnownFile* Expander::find(const OpenFile& self, const std::string& name, b
         return load(path, looked->key, false, nullptr, &looked->status, problem);
     };
     std::vector<std::string> searched;
+    searched.reserve(options.includePaths.size() + 1);
     const bool selfInMemory = self.known != nullptr ? self.known->file.inMemory : !file.onDisk;
     const bool absolute = !name.empty() && name.front() == '/';
     if (!bracketed || absolute) {
@@ -745,149 +903,158 @@ bool Expander::handleInclude(OpenFile& self, std::string_view directive)
     occurrences.push_back(std::move(occurrence));
 
     addResume(child);
-    expandFile(k->text, child, false);
+    expandFile(k->text(), child, false, k->shared->scanned ? k->shared.get() : nullptr);
     open.pop_back();
     return true;
 }
 
-void Expander::expandFile(std::string_view text, OpenFile& self, bool isTop)
+void Expander::expandFile(std::string_view text, OpenFile& self, bool isTop, const FileText* scanned)
 {
     // The physical lines of the logical line being read, and their line
     // feeds (a lone carriage return keeps the file line).
     int32_t lineFeeds = 0;
     const std::size_t depth = conditions.depth();
-    detail::readLines(
-        text,
-        [&](int32_t, std::size_t, detail::LineEnd end) { lineFeeds += end == detail::LineEnd::lineFeed ? 1 : 0; },
-        [&](const LogicalLine& line, std::string_view directive) {
-            const int32_t physicalCount = line.physicalCount;
-            const int32_t feeds = lineFeeds;
-            lineFeeds = 0;
-            // What follows a logical line: its own lines move the file on.
-            auto advance = [&] {
-                self.fileLine += feeds;
-                self.physicalIndex += physicalCount;
-            };
-            // The empty line after a final line end is no line.
-            if (line.begin == line.next)
-                return;
-            if (isTop && headerOpen && !line.directive && line.hasCode)
-                headerOpen = false;
-            auto keepText = [&] {
-                addText(self, text, line, physicalCount, directive);
-                if (!isTop && line.next == line.end) {
-                    // The line feed added after a last line that has none
-                    // ends a join or a comment of it only in the text.
-                    const std::string_view last = text.substr(line.begin, line.next - line.begin);
-                    if (last.find('\\') != std::string_view::npos || last.find("/*") != std::string_view::npos)
-                        factsExact = false;
-                    Segment end;
-                    end.kind = Segment::terminator;
-                    end.occurrence = self.occurrence;
-                    segments.push_back(end);
-                }
-            };
+    auto onLine = [&](const LogicalLine& line, std::string_view directive) {
+        const int32_t physicalCount = line.physicalCount;
+        const int32_t feeds = lineFeeds;
+        lineFeeds = 0;
+        // What follows a logical line: its own lines move the file on.
+        auto advance = [&] {
+            self.fileLine += feeds;
+            self.physicalIndex += physicalCount;
+        };
+        // The empty line after a final line end is no line.
+        if (line.begin == line.next)
+            return;
+        if (isTop && headerOpen && !line.directive && line.hasCode)
+            headerOpen = false;
+        auto keepText = [&] {
+            addText(self, text, line, physicalCount, directive);
+            if (!isTop && line.next == line.end) {
+                // The line feed added after a last line that has none
+                // ends a join or a comment of it only in the text.
+                const std::string_view last = text.substr(line.begin, line.next - line.begin);
+                if (last.find('\\') != std::string_view::npos || last.find("/*") != std::string_view::npos)
+                    factsExact = false;
+                Segment end;
+                end.kind = Segment::terminator;
+                end.occurrence = self.occurrence;
+                segments.push_back(end);
+            }
+        };
 
-            if (!line.directive) {
-                keepText();
-                advance();
-                return;
-            }
-            DirectiveWords w{directive, 1};
-            std::string_view name;
-            w.name(name);
+        if (!line.directive) {
+            keepText();
+            advance();
+            return;
+        }
+        DirectiveWords w{directive, 1};
+        std::string_view name;
+        w.name(name);
 
-            // Conditions are followed first: they decide whether the rest
-            // is read at all.
-            if (name == "if" || name == "ifdef" || name == "ifndef" || name == "elif" || name == "else" ||
-                name == "endif") {
-                conditions.directive(name, w.rest());
-                keepText();
-                advance();
-                return;
-            }
-            if (name == "line") {
-                uint32_t number = 0;
-                if (detail::readLineDirective(directive, number)) {
-                    if (self.anchored)
-                        highestUserLine = std::max<int64_t>(
-                            highestUserLine, self.anchorNumber + (self.physicalIndex - self.anchorIndex) + 1);
-                    self.anchored = true;
-                    self.anchorIndex = self.physicalIndex + 1;
-                    self.anchorNumber = number;
-                }
-                keepText();
-                advance();
-                return;
-            }
-            if (!conditions.active()) {
-                keepText();
-                advance();
-                return;
-            }
-            if (name == "version") {
-                detail::VersionDirective v;
-                if (isTop && !sawVersion && detail::readVersion(directive, v)) {
-                    sawVersion = true;
-                    version = v;
-                    conditions.setVersion(v);
-                    keepText();
-                    advance();
-                    definesAt = segments.size();
-                    mergeBarrier = definesAt;
-                    definesFileLine = self.fileLine;
-                    definesIndex = self.physicalIndex;
-                    return;
-                }
-                if (!isTop && detail::readVersion(directive, v)) {
-                    if (!detail::sameVersion(v, version, sawVersion)) {
-                        error(self, self.fileLine,
-                              "#version " + detail::versionText(v) + " in an included file does not match " +
-                                  (sawVersion ? "the #version " + detail::versionText(version) + " of " + file.name
-                                              : file.name + ", which has no #version"));
-                    }
-                    addBlank(self, physicalCount);
-                    advance();
-                    return;
-                }
-            }
-            if (isTop && headerOpen) {
-                if (name == "extension") {
-                    keepText();
-                    advance();
-                    definesAt = segments.size();
-                    mergeBarrier = definesAt;
-                    definesFileLine = self.fileLine;
-                    definesIndex = self.physicalIndex;
-                    return;
-                }
-                headerOpen = false;
-            }
-            if (name == "define" || name == "undef") {
-                conditions.defineDirective(name, w.rest());
-            } else if (name == "pragma") {
-                if (w.word("once") && w.atEnd()) {
-                    // The expansion keeps it; the driver has no use for it.
-                    onceFiles.insert(self.identity);
-                    addBlank(self, physicalCount);
-                    advance();
-                    return;
-                }
-            } else if (name == "include") {
-                // An include that adds nothing leaves blank lines, which need
-                // no renumbering.
-                if (!handleInclude(self, directive)) {
-                    addBlank(self, physicalCount);
-                    advance();
-                    return;
-                }
-                advance();
-                addResume(self);
-                return;
+        // Conditions are followed first: they decide whether the rest
+        // is read at all.
+        if (name == "if" || name == "ifdef" || name == "ifndef" || name == "elif" || name == "else" ||
+            name == "endif") {
+            conditions.directive(name, w.rest());
+            keepText();
+            advance();
+            return;
+        }
+        if (name == "line") {
+            uint32_t number = 0;
+            if (detail::readLineDirective(directive, number)) {
+                if (self.anchored)
+                    highestUserLine = std::max<int64_t>(
+                        highestUserLine, self.anchorNumber + (self.physicalIndex - self.anchorIndex) + 1);
+                self.anchored = true;
+                self.anchorIndex = self.physicalIndex + 1;
+                self.anchorNumber = number;
             }
             keepText();
             advance();
-        });
+            return;
+        }
+        if (!conditions.active()) {
+            keepText();
+            advance();
+            return;
+        }
+        if (name == "version") {
+            detail::VersionDirective v;
+            if (isTop && !sawVersion && detail::readVersion(directive, v)) {
+                sawVersion = true;
+                version = v;
+                conditions.setVersion(v);
+                keepText();
+                advance();
+                definesAt = segments.size();
+                mergeBarrier = definesAt;
+                definesFileLine = self.fileLine;
+                definesIndex = self.physicalIndex;
+                return;
+            }
+            if (!isTop && detail::readVersion(directive, v)) {
+                if (!detail::sameVersion(v, version, sawVersion)) {
+                    error(self, self.fileLine,
+                          "#version " + detail::versionText(v) + " in an included file does not match " +
+                              (sawVersion ? "the #version " + detail::versionText(version) + " of " + file.name
+                                          : file.name + ", which has no #version"));
+                }
+                addBlank(self, physicalCount);
+                advance();
+                return;
+            }
+        }
+        if (isTop && headerOpen) {
+            if (name == "extension") {
+                keepText();
+                advance();
+                definesAt = segments.size();
+                mergeBarrier = definesAt;
+                definesFileLine = self.fileLine;
+                definesIndex = self.physicalIndex;
+                return;
+            }
+            headerOpen = false;
+        }
+        if (name == "define" || name == "undef") {
+            conditions.defineDirective(name, w.rest());
+        } else if (name == "pragma") {
+            if (w.word("once") && w.atEnd()) {
+                // The expansion keeps it; the driver has no use for it.
+                onceFiles.insert(self.identity);
+                addBlank(self, physicalCount);
+                advance();
+                return;
+            }
+        } else if (name == "include") {
+            // An include that adds nothing leaves blank lines, which need
+            // no renumbering.
+            if (!handleInclude(self, directive)) {
+                addBlank(self, physicalCount);
+                advance();
+                return;
+            }
+            advance();
+            addResume(self);
+            return;
+        }
+        keepText();
+        advance();
+    };
+    if (scanned != nullptr) {
+        const std::string_view directives = scanned->directives;
+        for (const FileText::Line& l : scanned->lines) {
+            lineFeeds = l.lineFeeds;
+            onLine(l.line, directives.substr(l.directiveBegin, l.directiveSize));
+        }
+    } else {
+        detail::readLines(
+            text,
+            [&](int32_t, std::size_t, detail::LineEnd end) { lineFeeds += end == detail::LineEnd::lineFeed ? 1 : 0; },
+            onLine);
+    }
     if (self.anchored)
         highestUserLine =
             std::max<int64_t>(highestUserLine, self.anchorNumber + (self.physicalIndex - self.anchorIndex) + 1);
@@ -934,6 +1101,7 @@ ExpandedSource Expander::run(std::string_view text)
     // Room for the pieces of a typical tree at once, not by doublings.
     segments.reserve(64);
     occurrences.reserve(8);
+    open.reserve(8);
     Occurrence top;
     occurrences.push_back(top);
     OpenFile self;
@@ -1104,6 +1272,13 @@ ExpandedSource Expander::run(std::string_view text)
 }
 
 } // namespace
+
+void detail::setSettledFileAge(std::chrono::nanoseconds age)
+{
+    DiskFiles& disk = DiskFiles::process();
+    disk.settledAge.store(age.count(), std::memory_order_relaxed);
+    disk.forget();
+}
 
 bool ExpandedSource::ok() const
 {

@@ -72,11 +72,20 @@
 //
 // A source with no #include and no define is passed on as it is (no copy is
 // made: the result's text views the input, which must then outlive it).
+//
+// Files read from disk are kept for the whole process (a few hundred files,
+// 16 MiB at most) and used again, without opening the file, while the stat
+// every expansion makes of an included path shows it as it was when read:
+// the same device, inode, size, modification and change time. Any write
+// moves the change time; a file written less than settledFileAge before it
+// was read (a time stamp's step may hide a second write) is not kept, and is
+// read again by the next build.
 
 #include <verglas/sources/BuildOptions.h>
 #include <verglas/sources/Diagnostics.h>
 #include <verglas/sources/ShaderStage.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -89,6 +98,17 @@ namespace verglas {
 
 // The most files open at once, the built one included.
 constexpr int maxIncludeDepth = 64;
+
+// How long a file must have been unchanged when it is read for its bytes to
+// be kept for later builds (more than the coarsest time stamp step of the
+// usual file systems, FAT's two seconds).
+constexpr std::chrono::nanoseconds settledFileAge = std::chrono::seconds(3);
+
+namespace detail {
+// For tests and benchmarks: forgets the files kept, and keeps from now on
+// those that have been unchanged for `age` (settledFileAge unless set).
+void setSettledFileAge(std::chrono::nanoseconds age);
+} // namespace detail
 
 // A file read for a source.
 struct IncludedFile {

@@ -11,9 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace verglas;
@@ -563,6 +568,43 @@ TEST(SourceExpansion, ClosureListsEachFileOnceBuiltFileFirst)
         names.push_back(baseName(f.path));
     EXPECT_EQ(names, (std::vector<std::string>{"a.glsl", "b.glsl", "c.glsl"}));
     EXPECT_EQ(closure[0].contentHash, contentHash(readFile(a)));
+}
+
+// Files read from disk are kept for later builds of the process; a file
+// changed since, even to bytes of the same size under its old modification
+// time, is read again.
+TEST(SourceExpansion, KeptFilesAreReadAgainOnceChanged)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    // Kept once they have been still for a moment, not the usual seconds.
+    detail::setSettledFileAge(std::chrono::milliseconds(20));
+    dir.write("g.glsl", "#ifndef G\n#define G\nfloat g;\n#endif\n");
+    const std::string leaf = dir.write("leaf.glsl", "float a;\n");
+    const std::string top =
+        dir.write("top.glsl", "#include \"g.glsl\"\n#include \"leaf.glsl\"\n#include \"g.glsl\"\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    const std::string text = readFile(top);
+    auto expanded = [&] {
+        const ExpandedSource e = expandSource(text, SourceFile{top, 1, true}, BuildOptions{});
+        EXPECT_TRUE(e.ok());
+        return std::string(e.text());
+    };
+    const std::string first = expanded();
+    EXPECT_NE(first.find("float a;"), std::string::npos);
+    // The guarded file's second include adds nothing, from kept bytes too.
+    EXPECT_EQ(first.find("float g;"), first.rfind("float g;"));
+    EXPECT_EQ(expanded(), first);
+
+    struct stat before {};
+    ASSERT_EQ(::stat(leaf.c_str(), &before), 0);
+    dir.write("leaf.glsl", "float b;\n");
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, leaf.c_str(), times, 0), 0);
+    const std::string changed = expanded();
+    EXPECT_NE(changed.find("float b;"), std::string::npos);
+    EXPECT_EQ(changed.find("float a;"), std::string::npos);
+    detail::setSettledFileAge(settledFileAge);
 }
 
 } // namespace
