@@ -91,6 +91,22 @@ function(verglas_add_library name)
         set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${symbols}")
     endif()
     verglas_warnings(${target})
+    # Its sources are compiled as one unity source (the GL, standard and
+    # library headers read once, their inline code generated once), which
+    # the suite's three builds of the libraries (two of its own and the
+    # add_subdirectory consumer's) feel most; so names at file scope must
+    # differ between a library's sources. A parent project's
+    # CMAKE_UNITY_BUILD, where it sets one, decides instead. The maths and
+    # the sources library are compiled file by file: the maths' kernels are
+    # tuned and timed per file, and the sources library's file-local types
+    # sit in classes of its headers.
+    if(name MATCHES "^(math|sources)$")
+        set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+    elseif(DEFINED CMAKE_UNITY_BUILD)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD "${CMAKE_UNITY_BUILD}")
+    else()
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
     add_library(verglas::${name} ALIAS ${target})
 
     # verglas::verglas links every library but the explicit ones.
@@ -291,6 +307,26 @@ endfunction()
 # libraries under test keep the build type's flags.
 function(verglas_test_compile_options target)
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
+endfunction()
+
+# verglas_add_test_pch()
+# verglas_test_pch: GoogleTest's header and the standard headers most tests
+# include, precompiled once with the test programs' flags, for every
+# verglas_add_test program defined after it to reuse: reading them took a
+# second or two of every test file. Needs GTest::gtest.
+function(verglas_add_test_pch)
+    file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/test_pch.cpp"
+        CONTENT "// The precompiled header's own translation unit.\n")
+    add_library(verglas_test_pch OBJECT "${CMAKE_CURRENT_BINARY_DIR}/test_pch.cpp")
+    target_link_libraries(verglas_test_pch PRIVATE GTest::gtest)
+    target_compile_features(verglas_test_pch PRIVATE cxx_std_17)
+    verglas_test_compile_options(verglas_test_pch)
+    verglas_warnings(verglas_test_pch)
+    target_precompile_headers(verglas_test_pch PRIVATE
+        <gtest/gtest.h>
+        <algorithm> <array> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem>
+        <fstream> <functional> <limits> <map> <memory> <optional> <sstream> <string> <utility>
+        <vector>)
 endfunction()
 
 # verglas_add_test(<name> LABEL unit|gl|e2e SOURCES ... [LIBS ...] [ENVIRONMENT ...]
