@@ -361,14 +361,15 @@ function(verglas_add_test name)
     verglas_test_compile_options(${target})
     # Several sources of one program are compiled as one (they share the
     # GoogleTest code that each would generate again), so names at file
-    # scope must differ between a program's sources; the precompiled
+    # scope must differ between a program's sources (CMAKE_UNITY_BUILD,
+    # where it is set, decides instead); the precompiled
     # GoogleTest header of verglas_test_pch, where the build has one, saves
     # reading it in every file. SHARED_PCH OFF: the program is compiled for
     # another instruction set than the header was (a library's -m flags).
     set(cpp_sources ${T_SOURCES})
     list(FILTER cpp_sources INCLUDE REGEX "\\.cpp$")
     list(LENGTH cpp_sources cpp_count)
-    if(cpp_count GREATER 1)
+    if(cpp_count GREATER 1 AND NOT DEFINED CMAKE_UNITY_BUILD)
         set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     endif()
     if(TARGET verglas_test_pch AND T_SHARED_PCH)
