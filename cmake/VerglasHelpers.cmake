@@ -91,6 +91,22 @@ function(verglas_add_library name)
         set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${symbols}")
     endif()
     verglas_warnings(${target})
+    # Its sources are compiled as one unity source (the GL, standard and
+    # library headers read once, their inline code generated once), which
+    # the suite's three builds of the libraries (two of its own and the
+    # add_subdirectory consumer's) feel most; so names at file scope must
+    # differ between a library's sources. A parent project's
+    # CMAKE_UNITY_BUILD, where it sets one, decides instead. The maths and
+    # the sources library are compiled file by file: the maths' kernels are
+    # tuned and timed per file, and the sources library's file-local types
+    # sit in classes of its headers.
+    if(name MATCHES "^(math|sources)$")
+        set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+    elseif(DEFINED CMAKE_UNITY_BUILD)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD "${CMAKE_UNITY_BUILD}")
+    else()
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
     add_library(verglas::${name} ALIAS ${target})
 
     # verglas::verglas links every library but the explicit ones.
@@ -284,8 +300,37 @@ function(verglas_copy_beside target file)
     target_sources(${target} PRIVATE "${dir}/${name}")
 endfunction()
 
+# The compile options of every test program (and of the precompiled header
+# they share, which must be built as they are). A test program is compiled
+# far more often than it runs: -O1 with line tables only (still enough for
+# sanitizer reports and stack traces) halves the suite's build. The
+# libraries under test keep the build type's flags.
+function(verglas_test_compile_options target)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
+endfunction()
+
+# verglas_add_test_pch()
+# verglas_test_pch: GoogleTest's header and the standard headers most tests
+# include, precompiled once with the test programs' flags, for every
+# verglas_add_test program defined after it to reuse: reading them took a
+# second or two of every test file. Needs GTest::gtest.
+function(verglas_add_test_pch)
+    file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/test_pch.cpp"
+        CONTENT "// The precompiled header's own translation unit.\n")
+    add_library(verglas_test_pch OBJECT "${CMAKE_CURRENT_BINARY_DIR}/test_pch.cpp")
+    target_link_libraries(verglas_test_pch PRIVATE GTest::gtest)
+    target_compile_features(verglas_test_pch PRIVATE cxx_std_17)
+    verglas_test_compile_options(verglas_test_pch)
+    verglas_warnings(verglas_test_pch)
+    target_precompile_headers(verglas_test_pch PRIVATE
+        <gtest/gtest.h>
+        <algorithm> <array> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem>
+        <fstream> <functional> <limits> <map> <memory> <optional> <sstream> <string> <utility>
+        <vector>)
+endfunction()
+
 # verglas_add_test(<name> LABEL unit|gl|e2e SOURCES ... [LIBS ...] [ENVIRONMENT ...]
-#                    [PREFIX <text>] [TIMEOUT <seconds>])
+#                    [PREFIX <text>] [TIMEOUT <seconds>] [SHARED_PCH OFF])
 # One GoogleTest executable; every test case becomes a CTest test with the
 # label, so `ctest -L gl` selects the tests that need the real driver.
 # GL tests get the harness main (a real context, see tests/gl/GlHarness.h);
@@ -296,7 +341,10 @@ endfunction()
 # as another one under different conditions. TIMEOUT limits each test case,
 # for programs where a fault would block rather than fail.
 function(verglas_add_test name)
-    cmake_parse_arguments(T "" "LABEL;PREFIX;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(T "" "LABEL;PREFIX;TIMEOUT;SHARED_PCH" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    if(NOT DEFINED T_SHARED_PCH)
+        set(T_SHARED_PCH ON)
+    endif()
     if(NOT T_LABEL)
         message(FATAL_ERROR "verglas_add_test(${name}): LABEL is required")
     endif()
@@ -310,10 +358,23 @@ function(verglas_add_test name)
     endif()
     target_compile_definitions(${target} PRIVATE
         VERGLAS_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
-    # A test program is compiled far more often than it runs: -O1 with line
-    # tables only (still enough for sanitizer reports and stack traces) halves
-    # the suite's build. The libraries under test keep the build type's flags.
-    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
+    verglas_test_compile_options(${target})
+    # Several sources of one program are compiled as one (they share the
+    # GoogleTest code that each would generate again), so names at file
+    # scope must differ between a program's sources (CMAKE_UNITY_BUILD,
+    # where it is set, decides instead); the precompiled
+    # GoogleTest header of verglas_test_pch, where the build has one, saves
+    # reading it in every file. SHARED_PCH OFF: the program is compiled for
+    # another instruction set than the header was (a library's -m flags).
+    set(cpp_sources ${T_SOURCES})
+    list(FILTER cpp_sources INCLUDE REGEX "\\.cpp$")
+    list(LENGTH cpp_sources cpp_count)
+    if(cpp_count GREATER 1 AND NOT DEFINED CMAKE_UNITY_BUILD)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
+    if(TARGET verglas_test_pch AND T_SHARED_PCH)
+        target_precompile_headers(${target} REUSE_FROM verglas_test_pch)
+    endif()
     set(props LABELS "${T_LABEL}")
     if(T_ENVIRONMENT)
         list(JOIN T_ENVIRONMENT "\\;" envs)

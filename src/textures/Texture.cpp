@@ -34,7 +34,7 @@ bool hasStencilTextures()
     return GLEW_VERSION_4_4 || GLEW_ARB_texture_stencil8;
 }
 
-int queryInteger(GLenum name)
+int queryTextureInteger(GLenum name)
 {
     GLint value = 0;
     glGetIntegerv(name, &value);
@@ -190,17 +190,17 @@ bool Texture::allocate(TextureFormat format, int w, int h, int d, int levels)
     int maxSide = 0, maxDepth = 1;
     switch (glTarget) {
     case GL_TEXTURE_3D:
-        maxSide = maxDepth = queryInteger(GL_MAX_3D_TEXTURE_SIZE);
+        maxSide = maxDepth = queryTextureInteger(GL_MAX_3D_TEXTURE_SIZE);
         break;
     case GL_TEXTURE_CUBE_MAP:
-        maxSide = queryInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
+        maxSide = queryTextureInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
         break;
     case GL_TEXTURE_2D_ARRAY:
-        maxSide = queryInteger(GL_MAX_TEXTURE_SIZE);
-        maxDepth = queryInteger(GL_MAX_ARRAY_TEXTURE_LAYERS);
+        maxSide = queryTextureInteger(GL_MAX_TEXTURE_SIZE);
+        maxDepth = queryTextureInteger(GL_MAX_ARRAY_TEXTURE_LAYERS);
         break;
     default:
-        maxSide = queryInteger(GL_MAX_TEXTURE_SIZE);
+        maxSide = queryTextureInteger(GL_MAX_TEXTURE_SIZE);
         break;
     }
     if (w > maxSide || h > maxSide || d > maxDepth)

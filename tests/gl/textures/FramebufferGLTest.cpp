@@ -262,9 +262,9 @@ struct ShapeCase {
     int cleared;
 };
 
-std::unique_ptr<CubeMapTexture> cube;
-std::unique_ptr<Texture2DArray> layers;
-std::unique_ptr<Texture3D> volume;
+std::unique_ptr<CubeMapTexture> shapeCube;
+std::unique_ptr<Texture2DArray> shapeLayers;
+std::unique_ptr<Texture3D> shapeVolume;
 
 Image filled(int side, uint8_t value)
 {
@@ -275,27 +275,27 @@ Image filled(int side, uint8_t value)
 
 const ShapeCase kShapeCases[] = {
     {"CubeFace",
-     [](Framebuffer& f) { return f.attach(FramebufferAttachment::color(0), *cube, CubeMapFace::NegativeY); },
+     [](Framebuffer& f) { return f.attach(FramebufferAttachment::color(0), *shapeCube, CubeMapFace::NegativeY); },
      [] {
          std::vector<Image> all;
          for (CubeMapFace face : cubeMapFaces)
-             all.push_back(cube->readImage(face));
+             all.push_back(shapeCube->readImage(face));
          return all;
      },
      3},
-    {"ArrayLayer", [](Framebuffer& f) { return f.attach(FramebufferAttachment::color(0), *layers, 2); },
+    {"ArrayLayer", [](Framebuffer& f) { return f.attach(FramebufferAttachment::color(0), *shapeLayers, 2); },
      [] {
          std::vector<Image> all;
          for (int layer = 0; layer < 4; ++layer)
-             all.push_back(layers->readImage(0, layer));
+             all.push_back(shapeLayers->readImage(0, layer));
          return all;
      },
      2},
-    {"VolumeSlice", [](Framebuffer& f) { return f.attach(FramebufferAttachment::color(0), *volume, 1); },
+    {"VolumeSlice", [](Framebuffer& f) { return f.attach(FramebufferAttachment::color(0), *shapeVolume, 1); },
      [] {
          std::vector<Image> all;
          for (int z = 0; z < 4; ++z)
-             all.push_back(volume->readImage(0, z));
+             all.push_back(shapeVolume->readImage(0, z));
          return all;
      },
      1},
@@ -308,24 +308,24 @@ protected:
         GlTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        cube = std::make_unique<CubeMapTexture>();
-        layers = std::make_unique<Texture2DArray>();
-        volume = std::make_unique<Texture3D>();
-        ASSERT_TRUE(cube->setStorage(TextureFormat::RGBA8, 4, 1));
-        ASSERT_TRUE(layers->setStorage(TextureFormat::RGBA8, 4, 4, 4, 1));
-        ASSERT_TRUE(volume->setStorage(TextureFormat::RGBA8, 4, 4, 4, 1));
+        shapeCube = std::make_unique<CubeMapTexture>();
+        shapeLayers = std::make_unique<Texture2DArray>();
+        shapeVolume = std::make_unique<Texture3D>();
+        ASSERT_TRUE(shapeCube->setStorage(TextureFormat::RGBA8, 4, 1));
+        ASSERT_TRUE(shapeLayers->setStorage(TextureFormat::RGBA8, 4, 4, 4, 1));
+        ASSERT_TRUE(shapeVolume->setStorage(TextureFormat::RGBA8, 4, 4, 4, 1));
         for (int i = 0; i < 6; ++i)
-            ASSERT_TRUE(cube->setImage(cubeMapFaces[i], 0, filled(4, 10)));
+            ASSERT_TRUE(shapeCube->setImage(cubeMapFaces[i], 0, filled(4, 10)));
         for (int i = 0; i < 4; ++i) {
-            ASSERT_TRUE(layers->setImage(0, i, filled(4, 10)));
-            ASSERT_TRUE(volume->setImage(0, i, filled(4, 10)));
+            ASSERT_TRUE(shapeLayers->setImage(0, i, filled(4, 10)));
+            ASSERT_TRUE(shapeVolume->setImage(0, i, filled(4, 10)));
         }
     }
     void TearDown() override
     {
-        cube.reset();
-        layers.reset();
-        volume.reset();
+        shapeCube.reset();
+        shapeLayers.reset();
+        shapeVolume.reset();
         GlTest::TearDown();
     }
 };

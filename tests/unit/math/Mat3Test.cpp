@@ -14,24 +14,24 @@ const Mat3 kSample(1, 2, 3, 4, 5, 6, 7, 8, 10); // determinant -3
 // ---------------------------------------------------------------------------
 // Inversion
 
-struct InvertCase {
+struct Mat3InvertCase {
     const char* name;
     Mat3 m;
     bool invertible;
     Mat3 expected; // unused when not invertible: the matrix must stay
 };
 
-class Mat3Invert : public ::testing::TestWithParam<InvertCase> {};
+class Mat3Invert : public ::testing::TestWithParam<Mat3InvertCase> {};
 
 TEST_P(Mat3Invert, GivesTheInverseOrRefuses)
 {
-    const InvertCase& c = GetParam();
+    const Mat3InvertCase& c = GetParam();
     Mat3 m = c.m;
     ASSERT_EQ(m.invert(), c.invertible);
     EXPECT_TRUE(identicalBits(m, c.invertible ? c.expected : c.m));
 }
 
-const InvertCase kInvertCases[] = {
+const Mat3InvertCase kMat3InvertCases[] = {
     // Every element is the float nearest to the exact fraction.
     {"sample", kSample, true, Mat3(-2.0f / 3.0f, -4.0f / 3.0f, 1, -2.0f / 3.0f, 11.0f / 3.0f, -2, 1, -2, 1)},
     {"diagonal_powers_of_two", Mat3(Vec3(2, 4, 8)), true, Mat3(Vec3(0.5f, 0.25f, 0.125f))},
@@ -56,7 +56,7 @@ const InvertCase kInvertCases[] = {
     {"unrepresentable_inverse_refused", Mat3(Vec3(1e30f, 1e30f, 1e-39f)), false, {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Mat3, Mat3Invert, ::testing::ValuesIn(kInvertCases), caseName<InvertCase>);
+INSTANTIATE_TEST_SUITE_P(Mat3, Mat3Invert, ::testing::ValuesIn(kMat3InvertCases), caseName<Mat3InvertCase>);
 
 // Finite matrices whose single-precision determinant or cofactors overflow:
 // the inverse comes from double precision, rounded (in single precision it

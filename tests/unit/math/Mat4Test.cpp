@@ -10,9 +10,6 @@ namespace {
 
 using namespace mathtest;
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
 const Mat4 kCounting(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iomanip>
+#include <limits>
 #include <ostream>
 #include <string>
 
@@ -50,6 +51,10 @@ inline void PrintTo(const Mat4& m, std::ostream* os)
 namespace mathtest {
 
 using namespace verglas;
+
+// The special values the tests feed the maths, one definition for every test file.
+inline constexpr float kInf = std::numeric_limits<float>::infinity();
+inline constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // Equal as values (so -0 == 0), with NaN matching NaN.
 inline bool sameValue(float a, float b)

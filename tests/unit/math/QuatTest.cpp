@@ -26,8 +26,6 @@ namespace {
 
 using namespace mathtest;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
 Vec3 randomAxis(Random& rng)
 {
     Vec3 v;

@@ -16,9 +16,6 @@ namespace {
 
 using namespace mathtest;
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
 // Our vectors and glm's hold the same floats in the same order.
 template <int N>
 struct Types;

@@ -9,9 +9,6 @@ namespace {
 
 using namespace mathtest;
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
 struct Vec3Case {
     const char* name;
     Vec3 (*compute)();

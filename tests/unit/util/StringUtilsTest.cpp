@@ -10,7 +10,7 @@ using namespace verglas;
 
 namespace {
 
-const std::string kDataDir = std::string(VERGLAS_TEST_DATA_DIR) + "/util";
+const std::string kStringDataDir = std::string(VERGLAS_TEST_DATA_DIR) + "/util";
 
 using Transform = std::string (*)(const std::string&);
 
@@ -190,12 +190,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, StringBuildFileName, ::testing::ValuesIn(kJoinCa
 
 TEST(StringFileExists, FilesAndDirectoriesExist)
 {
-    EXPECT_TRUE(fileExists(kDataDir + "/crlf.txt"));
-    EXPECT_TRUE(fileExists(kDataDir + "/empty.txt"));
-    EXPECT_TRUE(fileExists(kDataDir));
-    EXPECT_TRUE(fileExists(buildFileName(kDataDir, "sub/nested.txt")));
-    EXPECT_FALSE(fileExists(kDataDir + "/no-such-file.txt"));
-    EXPECT_FALSE(fileExists(kDataDir + "/crlf.txt/below-a-file"));
+    EXPECT_TRUE(fileExists(kStringDataDir + "/crlf.txt"));
+    EXPECT_TRUE(fileExists(kStringDataDir + "/empty.txt"));
+    EXPECT_TRUE(fileExists(kStringDataDir));
+    EXPECT_TRUE(fileExists(buildFileName(kStringDataDir, "sub/nested.txt")));
+    EXPECT_FALSE(fileExists(kStringDataDir + "/no-such-file.txt"));
+    EXPECT_FALSE(fileExists(kStringDataDir + "/crlf.txt/below-a-file"));
     EXPECT_FALSE(fileExists(""));
 }
 
