@@ -151,12 +151,12 @@ BENCHMARK(BM_ExpandTree)->Unit(benchmark::kMicrosecond);
 void BM_ExpandTreeReadingEveryFile(benchmark::State& state)
 {
     const std::string text = readText(kTree);
-    detail::setSettledFileAge(std::chrono::hours(24 * 365 * 100));
+    setSettledFileAge(std::chrono::hours(24 * 365 * 100));
     for (auto _ : state) {
         const PreparedSources prepared = prepareComposite(text, SourceFile{kTree, 1, true}, BuildOptions{});
         benchmark::DoNotOptimize(prepared.stages[1].text().size());
     }
-    detail::setSettledFileAge(settledFileAge);
+    setSettledFileAge(settledFileAge);
 }
 BENCHMARK(BM_ExpandTreeReadingEveryFile)->Unit(benchmark::kMicrosecond);
 

@@ -1273,7 +1273,7 @@ ExpandedSource Expander::run(std::string_view text)
 
 } // namespace
 
-void detail::setSettledFileAge(std::chrono::nanoseconds age)
+void setSettledFileAge(std::chrono::nanoseconds age)
 {
     DiskFiles& disk = DiskFiles::process();
     disk.settledAge.store(age.count(), std::memory_order_relaxed);

@@ -104,11 +104,11 @@ constexpr int maxIncludeDepth = 64;
 // usual file systems, FAT's two seconds).
 constexpr std::chrono::nanoseconds settledFileAge = std::chrono::seconds(3);
 
-namespace detail {
-// For tests and benchmarks: forgets the files kept, and keeps from now on
-// those that have been unchanged for `age` (settledFileAge unless set).
+// Forgets the files kept, and keeps from now on those that have been
+// unchanged for `age` (settledFileAge unless set): for a test or benchmark
+// that wants a known start, or a program on a file system whose time stamps
+// are coarser than FAT's.
 void setSettledFileAge(std::chrono::nanoseconds age);
-} // namespace detail
 
 // A file read for a source.
 struct IncludedFile {

@@ -578,7 +578,7 @@ TEST(SourceExpansion, KeptFilesAreReadAgainOnceChanged)
     ScratchDir dir;
     ASSERT_TRUE(dir.ok());
     // Kept once they have been still for a moment, not the usual seconds.
-    detail::setSettledFileAge(std::chrono::milliseconds(20));
+    setSettledFileAge(std::chrono::milliseconds(20));
     dir.write("g.glsl", "#ifndef G\n#define G\nfloat g;\n#endif\n");
     const std::string leaf = dir.write("leaf.glsl", "float a;\n");
     const std::string top =
@@ -604,7 +604,7 @@ TEST(SourceExpansion, KeptFilesAreReadAgainOnceChanged)
     const std::string changed = expanded();
     EXPECT_NE(changed.find("float b;"), std::string::npos);
     EXPECT_EQ(changed.find("float a;"), std::string::npos);
-    detail::setSettledFileAge(settledFileAge);
+    setSettledFileAge(settledFileAge);
 }
 
 } // namespace
