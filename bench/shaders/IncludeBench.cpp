@@ -126,11 +126,7 @@ void BM_IncludeOverhead(benchmark::State& state)
         base.push_back(pastedMs);
         difference.push_back(includesMs - pastedMs);
     }
-    const double baseMedian = benchsupport::median(base);
-    const double differenceMedian = benchsupport::median(difference);
-    state.counters["pasted_ms"] = baseMedian;
-    state.counters["overhead_ms"] = differenceMedian;
-    state.counters["overhead_pct"] = benchsupport::percentOf(differenceMedian, baseMedian);
+    benchsupport::setOverheadCounters(state, "pasted_ms", base, difference);
 }
 BENCHMARK(BM_IncludeOverhead)->Unit(benchmark::kMillisecond);
 
@@ -206,11 +202,7 @@ void BM_DriverOnExpandedText(benchmark::State& state)
     }
     if (!built)
         state.SkipWithError("a text did not build");
-    const double baseMedian = benchsupport::median(base);
-    const double differenceMedian = benchsupport::median(difference);
-    state.counters["pasted_ms"] = baseMedian;
-    state.counters["overhead_ms"] = differenceMedian;
-    state.counters["overhead_pct"] = benchsupport::percentOf(differenceMedian, baseMedian);
+    benchsupport::setOverheadCounters(state, "pasted_ms", base, difference);
 }
 BENCHMARK(BM_DriverOnExpandedText)->Unit(benchmark::kMillisecond);
 

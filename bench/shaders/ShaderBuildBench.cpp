@@ -94,11 +94,7 @@ void BM_BuildOverhead(benchmark::State& state)
         difference.push_back(frameworkMs - rawMs);
     }
     // Medians; the difference is taken per pair.
-    const double rawMedian = benchsupport::median(raw);
-    const double differenceMedian = benchsupport::median(difference);
-    state.counters["raw_ms"] = rawMedian;
-    state.counters["overhead_ms"] = differenceMedian;
-    state.counters["overhead_pct"] = benchsupport::percentOf(differenceMedian, rawMedian);
+    benchsupport::setOverheadCounters(state, "raw_ms", raw, difference);
 }
 BENCHMARK(BM_BuildOverhead)->Unit(benchmark::kMillisecond);
 

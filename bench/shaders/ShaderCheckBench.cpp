@@ -174,10 +174,8 @@ void BM_CheckOverhead(benchmark::State& state)
         mapping.push_back(benchsupport::CpuMs{}([&] { benchmark::DoNotOptimize(mapSet(captured)); }));
     }
     // Medians; the difference is taken per pair.
+    benchsupport::setOverheadCounters(state, "bare_ms", bare, difference);
     const double bareMedian = benchsupport::median(bare);
-    state.counters["bare_ms"] = bareMedian;
-    state.counters["overhead_ms"] = benchsupport::median(difference);
-    state.counters["overhead_pct"] = benchsupport::percentOf(benchsupport::median(difference), bareMedian);
     state.counters["mapping_ms"] = benchsupport::median(mapping);
     state.counters["mapping_pct"] = benchsupport::percentOf(benchsupport::median(mapping), bareMedian);
 }

@@ -35,4 +35,14 @@ double percentOf(double part, double whole)
     return whole > 0 ? 100.0 * part / whole : 0.0;
 }
 
+void setOverheadCounters(benchmark::State& state, const char* baseName, const std::vector<double>& base,
+                         const std::vector<double>& difference)
+{
+    const double baseMedian = median(base);
+    const double differenceMedian = median(difference);
+    state.counters[baseName] = baseMedian;
+    state.counters["overhead_ms"] = differenceMedian;
+    state.counters["overhead_pct"] = percentOf(differenceMedian, baseMedian);
+}
+
 } // namespace benchsupport

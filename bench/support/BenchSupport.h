@@ -31,6 +31,13 @@ double median(std::vector<double> values);
 // `part` in percent of `whole`; 0 when `whole` is not positive.
 double percentOf(double part, double whole);
 
+// The counters of an overhead benchmark, from the base times and the
+// differences of its pairs (each taken per pair): `baseName` (e.g.
+// "raw_ms") the base's median, overhead_ms the difference's median and
+// overhead_pct that in percent of the base.
+void setOverheadCounters(benchmark::State& state, const char* baseName, const std::vector<double>& base,
+                         const std::vector<double>& difference);
+
 // The milliseconds `work` takes by the steady wall clock.
 struct WallMs {
     template <class Work>
