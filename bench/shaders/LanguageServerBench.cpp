@@ -11,21 +11,14 @@
 // size (VmRSS) after the first and after the last: growth_kb should stay
 // near 0, whatever the number of edits.
 #include "BenchSupport.h"
+#include "LspClient.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <fcntl.h>
 #include <fstream>
-#include <poll.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 using nlohmann::json;
@@ -66,83 +59,19 @@ std::string thousandLines(int variant)
     return s;
 }
 
+// The server under a scripted client, and the one request the benchmarks
+// time.
 class Server {
 public:
     bool start(const char* path)
     {
-        std::signal(SIGPIPE, SIG_IGN);
-        int in[2];
-        int out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
-            return false;
-        pid = fork();
-        if (pid == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            execl(path, path, "--lsp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        toServer = in[1];
-        fromServer = out[0];
-        send(
-            {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", {{"capabilities", json::object()}}}});
-        return receiveUntil([](const json& m) { return m.value("id", 0) == 1; });
-    }
-
-    ~Server()
-    {
-        if (pid > 0) {
-            close(toServer);
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-
-    void send(const json& message)
-    {
-        const std::string body = message.dump();
-        const std::string frame = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-        std::size_t done = 0;
-        while (done < frame.size()) {
-            const ssize_t n = write(toServer, frame.data() + done, frame.size() - done);
-            if (n <= 0 && errno != EINTR)
-                return;
-            done += n > 0 ? static_cast<std::size_t>(n) : 0;
-        }
-    }
-
-    template <class Match>
-    bool receiveUntil(Match match)
-    {
-        for (;;) {
-            const std::size_t end = buffer.find("\r\n\r\n");
-            if (end != std::string::npos) {
-                const std::size_t length = std::stoul(buffer.substr(16, end - 16));
-                if (buffer.size() >= end + 4 + length) {
-                    const json m = json::parse(buffer.substr(end + 4, length));
-                    buffer.erase(0, end + 4 + length);
-                    if (match(m))
-                        return true;
-                    continue;
-                }
-            }
-            pollfd p{fromServer, POLLIN, 0};
-            if (poll(&p, 1, 60000) <= 0)
-                return false;
-            char chunk[65536];
-            const ssize_t n = read(fromServer, chunk, sizeof chunk);
-            if (n <= 0)
-                return false;
-            buffer.append(chunk, static_cast<std::size_t>(n));
-        }
+        return client.start({path, "--lsp"}, ".", "/dev/null").empty() && client.initialize();
     }
 
     // One edit: didChange to the publishDiagnostics of its version.
     bool edit(const std::string& uri, int version)
     {
-        send(
+        client.send(
             {{"jsonrpc", "2.0"},
              {"method", version == 1 ? "textDocument/didOpen" : "textDocument/didChange"},
              {"params",
@@ -150,16 +79,20 @@ public:
                                    {{"uri", uri}, {"languageId", "glsl"}, {"version", 1}, {"text", thousandLines(1)}}}}
                            : json{{"textDocument", {{"uri", uri}, {"version", version}}},
                                   {"contentChanges", {{{"text", thousandLines(version)}}}}}}});
-        return receiveUntil([&](const json& m) {
-            return m.value("method", "") == "textDocument/publishDiagnostics" &&
-                   m["params"].value("version", 0) == version;
-        });
+        return client
+            .receiveUntil(
+                [&](const json& m) {
+                    return m.value("method", "") == "textDocument/publishDiagnostics" &&
+                           m["params"].value("version", 0) == version;
+                },
+                60)
+            .has_value();
     }
 
     // The server's resident size in KiB.
     long residentKb() const
     {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::ifstream status("/proc/" + std::to_string(client.processId()) + "/status");
         std::string line;
         while (std::getline(status, line))
             if (line.rfind("VmRSS:", 0) == 0)
@@ -168,10 +101,7 @@ public:
     }
 
 private:
-    pid_t pid = -1;
-    int toServer = -1;
-    int fromServer = -1;
-    std::string buffer;
+    LspClient client;
 };
 
 double percentile(std::vector<double> values, double p)

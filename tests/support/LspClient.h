@@ -51,6 +51,9 @@ public:
     // killed) or ended by a signal.
     int wait(double seconds);
 
+    // The server's process id (-1 before start).
+    int processId() const { return pid; }
+
 private:
     bool fill(double seconds);
 
