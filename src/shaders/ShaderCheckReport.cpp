@@ -275,6 +275,16 @@ void appendEscaped(std::string& out, std::string_view text)
     }
 }
 
+// The check's rule for warnings, for the driver's and the lint's messages
+// and the blocks' alike.
+void applyWarningRule(Diagnostic& d, const ShaderCheckOptions& options)
+{
+    if (d.severity == Severity::warning && options.warningsAsErrors) {
+        d.severity = Severity::error;
+        d.text += " [-Werror]";
+    }
+}
+
 } // namespace
 
 namespace detail {
@@ -392,10 +402,7 @@ ShaderCheckResult reportShaders(const PreparedShaders& prepared, const ShaderBui
     // before it stands alone).
     std::vector<Group> groups;
     for (Diagnostic& d : out) {
-        if (d.severity == Severity::warning && options.warningsAsErrors) {
-            d.severity = Severity::error;
-            d.text += " [-Werror]";
-        }
+        applyWarningRule(d, options);
         if (!d.continuation || groups.empty())
             groups.emplace_back();
         groups.back().messages.push_back(std::move(d));
@@ -463,6 +470,21 @@ std::string formatCheckDiagnostics(const std::vector<Diagnostic>& diagnostics)
     for (const Diagnostic& d : diagnostics)
         safe.push_back(escaped(d));
     return formatDiagnostics(safe);
+}
+
+std::vector<Diagnostic> blockLayoutDiagnostics(const ShaderCheckResult& result, const BlockLayout& block,
+                                               const ShaderCheckOptions& options)
+{
+    std::vector<Diagnostic> out;
+    for (const std::string& w : blockLayoutWarnings(block)) {
+        Diagnostic d;
+        d.file = result.files.empty() ? std::string() : result.files.front();
+        d.severity = Severity::warning;
+        d.text = std::string(block.keyword()) + " block " + block.name + ": " + w;
+        applyWarningRule(d, options);
+        out.push_back(std::move(d));
+    }
+    return out;
 }
 
 } // namespace verglas

@@ -218,17 +218,12 @@ int main(int argc, char** argv)
         for (const BlockLayout& block : result.blocks) {
             if (options.layout)
                 out.write(stdout, formatBlockLayout(block));
-            for (const std::string& w : blockLayoutWarnings(block)) {
-                Diagnostic d;
-                d.file = result.files.empty() ? std::string() : result.files.front();
-                d.severity = options.werror ? Severity::error : Severity::warning;
-                d.text = std::string(block.keyword()) + " block " + block.name + ": " + w +
-                         (options.werror ? " [-Werror]" : "");
+            for (const Diagnostic& d : blockLayoutDiagnostics(result, block, checkOptions)) {
                 if (options.json)
                     out.write(stdout, shadercheck::jsonLine(shadercheck::jsonDiagnostic(d, {})) + "\n");
                 else
                     out.write(stdout, shadercheck::textDiagnostics({d}));
-                ++(options.werror ? layoutErrors : layoutWarnings);
+                ++(d.severity == Severity::error ? layoutErrors : layoutWarnings);
             }
             if (!options.emitHeader.empty())
                 headerBlocks.push_back(block);

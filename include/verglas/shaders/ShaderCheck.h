@@ -199,6 +199,12 @@ ShaderCheckResult checkShaders(const std::vector<ShaderCheckInput>& inputs, cons
 // One file by name.
 ShaderCheckResult checkShaderFile(const std::string& path, const ShaderCheckOptions& options = {});
 
+// The warnings of one of a result's blocks (blockLayoutWarnings), each a
+// whole-file diagnostic on the result's first file under the check's rule
+// for warnings (errors with " [-Werror]" under warningsAsErrors).
+std::vector<Diagnostic> blockLayoutDiagnostics(const ShaderCheckResult& result, const BlockLayout& block,
+                                               const ShaderCheckOptions& options);
+
 // GCC's form "file:line:column: severity: text", after the "In file
 // included from" lines of its chain (formatDiagnostic), with every control
 // byte of the file names and the text - line ends and terminal escapes
